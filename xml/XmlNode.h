@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <libxml/tree.h>
+#include <memory>
+
+// A counted reference to a node of a loaded document. The node keeps its
+// document alive, so a reference taken from one feed stays valid after the
+// document component has moved on to another.
+class XmlNode {
+public:
+    XmlNode() = default;
+    XmlNode(std::shared_ptr<xmlDoc> document, xmlNodePtr node)
+        : document_(std::move(document)), node_(node) {}
+
+    bool isNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return node_ != nullptr; }
+    friend bool operator==(const XmlNode &a, const XmlNode &b) { return a.node_ == b.node_; }
+
+    // Qualified name ("prefix:local"); "#text", "#cdata-section" and
+    // "#comment" for those kinds, the target for a processing instruction.
+    QString NodeName() const;
+    QString LocalName() const;
+    QString NamespaceURI() const;
+    bool IsElement() const;
+
+    XmlNode FirstChild() const;
+    XmlNode NextSibling() const;
+    // The node at position index of the child list; an error outside it.
+    XmlNode ChildAt(int index) const;
+
+    // An element's single text or CDATA child, empty without children; any
+    // other content is an error. Other kinds give their own content.
+    QString Text() const;
+    // Replaces the element's children with one text node.
+    void SetText(const QString &text);
+    // Appends an empty element; an unprefixed name takes this element's
+    // prefix and namespace.
+    XmlNode AddChild(const QString &name);
+
+private:
+    friend XmlNode FindChild(const XmlNode &node, const QString &name);
+    xmlNodePtr checked() const;
+
+    std::shared_ptr<xmlDoc> document_;
+    xmlNodePtr node_ = nullptr;
+};
+
+// The first child whose qualified name is name or, failing that, whose local
+// name is name. When node has a namespace only children in the same
+// namespace (compared without regard to case) count.
+XmlNode FindChild(const XmlNode &node, const QString &name);
+// Text of FindChild(node, name); empty when there is none.
+QString ChildText(const XmlNode &node, const QString &name);
+// Sets the text of FindChild(node, name), appending the element first when
+// there is none.
+void SetChildText(XmlNode &node, const QString &name, const QString &text);

@@ -1,0 +1,115 @@
+#include "xml/XmlParse.h"
+
+#include "xml/Error.h"
+
+#include <QRegularExpression>
+#include <limits>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+
+namespace {
+
+// Documents come from the network: nothing they name outside themselves is
+// fetched or opened.
+xmlParserInputPtr refuseExternalResource(const char *, const char *, xmlParserCtxtPtr)
+{
+    return nullptr;
+}
+
+void installEntityLoader()
+{
+    static const bool installed = [] {
+        xmlInitParser();
+        xmlSetExternalEntityLoader(refuseExternalResource);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+bool hasByteOrderMark(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+}
+
+QByteArray declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
+    const auto match = declaration.match(QString::fromLatin1(bytes.left(200)));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+// Feeds labelled GB2312 or GBK often hold characters only GBK has; GB18030
+// is the superset of both and decodes them all.
+QByteArray widened(const QByteArray &label)
+{
+    const QByteArray lower = label.toLower();
+    if (lower == "gb2312" || lower == "gbk" || lower == "x-gbk" || lower == "cp936")
+        return "GB18030";
+    return label;
+}
+
+// The encoding to force on the parser, or empty to let it follow the
+// document: the byte order mark first, then the declaration, then the
+// charset the server gave, then UTF-8.
+QByteArray chosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
+{
+    if (hasByteOrderMark(bytes))
+        return {};
+    const QByteArray declared = declaredEncoding(bytes);
+    if (!declared.isEmpty())
+        return widened(declared) == declared ? QByteArray() : widened(declared);
+    if (!transportCharset.isEmpty())
+        return widened(transportCharset);
+    return {};
+}
+
+void dropBlankText(xmlNodePtr node)
+{
+    xmlNodePtr child = node->children;
+    while (child) {
+        xmlNodePtr next = child->next;
+        if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE && child->children) {
+            dropBlankText(child);
+        }
+        child = next;
+    }
+}
+
+QString describe(const xmlError *error, const QString &source)
+{
+    if (!error || !error->message)
+        return QStringLiteral("%1: not a well-formed XML document").arg(source);
+    const QString text = QString::fromUtf8(error->message).trimmed();
+    if (error->line > 0)
+        return QStringLiteral("%1: line %2, column %3: %4").arg(source).arg(error->line).arg(error->int2).arg(text);
+    return QStringLiteral("%1: %2").arg(source, text);
+}
+
+} // namespace
+
+std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source, const QByteArray &transportCharset)
+{
+    installEntityLoader();
+    if (bytes.isEmpty())
+        throw Error(QStringLiteral("%1: the document is empty").arg(source));
+    if (bytes.size() > std::numeric_limits<int>::max())
+        throw Error(QStringLiteral("%1: the document is too large").arg(source));
+
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
+    if (!context)
+        throw Error(QStringLiteral("%1: out of memory").arg(source));
+    const QByteArray encoding = chosenEncoding(bytes, transportCharset);
+    const QByteArray sourceName = source.toUtf8();
+    xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()), sourceName.constData(),
+                                         encoding.isEmpty() ? nullptr : encoding.constData(),
+                                         XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
+    if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
+        throw Error(describe(xmlCtxtGetLastError(context.get()), source));
+    dropBlankText(reinterpret_cast<xmlNodePtr>(parsed));
+    return document;
+}
