@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// Everything the window asks of the desktop around it. The program uses
+// RealDesktop; tests put a recorder in its place.
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+    // A modal information box with one OK button, owned by the active window.
+    virtual void ShowNotice(const QString &text, const QString &title) = 0;
+    // A modal error box with one OK button, owned by the active window.
+    virtual void ShowError(const QString &message, const QString &title) = 0;
+    // Opens the address in the user's web browser; false when none starts.
+    virtual bool OpenUrl(const QUrl &url) = 0;
+};
+
+class RealDesktop : public Desktop {
+public:
+    void ShowNotice(const QString &text, const QString &title) override;
+    void ShowError(const QString &message, const QString &title) override;
+    bool OpenUrl(const QUrl &url) override;
+};

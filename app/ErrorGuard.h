@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Desktop;
+
+// The application's title; it titles the error box.
+inline const QString kApplicationTitle = QStringLiteral("Quenlar Tovrel");
+
+// The error box's form of a message: a "." is added to a non-empty message
+// whose last character sorts after ".".
+QString WithClosingPeriod(const QString &message);
+
+// Runs one handler. An error ends it where it happened, keeps what it had
+// already changed, and is shown in the error box; nothing is thrown on.
+void RunGuarded(Desktop &desktop, const std::function<void()> &handler);

@@ -1,0 +1,8 @@
+#include "app/InputMethod.h"
+
+#include <QWidget>
+
+void PreferInputMethod(QWidget *control)
+{
+    control->setProperty("preferredInputMethod", QStringLiteral("中文(简体) - 搜狗五笔输入法"));
+}

@@ -1,0 +1,9 @@
+#include "app/Settings.h"
+
+#include "BuildSettings.h"
+
+Settings Settings::FromBuild()
+{
+    return {QString::fromUtf8(kSiteAddress), QString::fromUtf8(kFeedServiceHost), QString::fromUtf8(kInitialCaption),
+            QString::fromUtf8(kNoticeText), std::chrono::seconds(kFetchTimeoutSeconds)};
+}

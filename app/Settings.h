@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <chrono>
+
+// The program's fixed values. The program takes them from the build
+// (FromBuild); tests make their own.
+struct Settings {
+    QString SiteAddress;     // host[:port] of the publisher's site
+    QString FeedServiceHost; // host[:port] of the QQ Zone feed service
+    QString InitialCaption;
+    QString NoticeText;
+    std::chrono::milliseconds fetchTimeout{std::chrono::seconds(30)};
+
+    static Settings FromBuild();
+};

@@ -1,0 +1,172 @@
+#include "app/Unit1.h"
+
+#include "app/Desktop.h"
+#include "app/ErrorGuard.h"
+#include "app/InputMethod.h"
+#include "app/ListBoxClick.h"
+#include "feed/EntryPage.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+template <typename Control>
+Control *place(Control *control, int left, int top, int width, int height)
+{
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+QLabel *label(QWidget *form, const QString &text, int left, int top, int width, int height)
+{
+    auto *control = place(new QLabel(text, form), left, top, width, height);
+    control->adjustSize(); // labels fit their text
+    return control;
+}
+
+QListWidget *listBox(QWidget *form, int left, int top, int width, int height)
+{
+    auto *control = place(new QListWidget(form), left, top, width, height);
+    control->setSelectionMode(QAbstractItemView::SingleSelection);
+    control->setUniformItemSizes(true);
+    return control;
+}
+
+} // namespace
+
+TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      XMLDocument1(settings.fetchTimeout), XMLDocument2(settings.fetchTimeout), settings_(settings),
+      desktop_(desktop)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(settings_.InitialCaption);
+    move(229, 50);
+    setFixedSize(954, 668);
+    QPalette buttonFace = palette();
+    buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
+    setPalette(buttonFace);
+    setAutoFillBackground(true);
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(11);
+    setFont(tahoma);
+
+    createControls();
+    connectHandlers();
+    guarded(&TForm1::FormCreate);
+}
+
+void TForm1::createControls()
+{
+    Label4 = label(this, QStringLiteral("QQ号码"), 24, 20, 40, 13);
+    Edit1 = place(new QLineEdit(this), 24, 39, 80, 21);
+    Label6 = label(this, QStringLiteral("备注信息(选填)"), 24, 78, 80, 13);
+    Edit2 = place(new QLineEdit(this), 24, 100, 80, 21);
+    Button1 = place(new QPushButton(QStringLiteral("增加关注"), this), 24, 140, 65, 25);
+    Label8 = label(this, QStringLiteral("关注列表:"), 110, 20, 52, 13);
+    ListBox2 = listBox(this, 110, 39, 187, 126);
+    Label7 = label(this, QStringLiteral("日志列表"), 24, 171, 48, 13);
+    ListBox1 = listBox(this, 24, 190, 273, 157);
+    Label2 = new QLabel(QStringLiteral("日志名称："), this);
+    QFont titleFont(QStringLiteral("Tahoma"));
+    titleFont.setPixelSize(21);
+    Label2->setFont(titleFont);
+    place(Label2, 303, 8, 105, 25)->adjustSize();
+    WebBrowser1 = place(new QWebEngineView(this), 303, 39, 626, 308);
+    Button3 = place(new QPushButton(QStringLiteral("使用帮助"), this), 24, 353, 104, 25);
+    Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), this), 167, 353, 105, 25);
+    Memo1->setVisible(false);
+    Memo1->setEnabled(false);
+    Button2 = place(new QPushButton(QStringLiteral("查看完整版"), this), 303, 353, 104, 25);
+    Label5 = label(this, QStringLiteral("更新时间："), 479, 353, 60, 13);
+    Label3 = label(this, QStringLiteral("日志地址："), 479, 372, 60, 13);
+    WebBrowser2 = place(new QWebEngineView(this), 24, 400, 905, 231);
+    Label1 = label(this, settings_.NoticeText, 311, 647, 399, 13);
+
+    WebBrowser1->setPage(new EntryPage(QWebEngineProfile::defaultProfile(), WebBrowser1));
+    UseUtf8ByDefault(WebBrowser2->page());
+    WebBrowser1->setAccessibleName(QStringLiteral("日志内容"));
+    WebBrowser2->setAccessibleName(QStringLiteral("网站主页"));
+    Label4->setBuddy(Edit1);
+    Label6->setBuddy(Edit2);
+    Label8->setBuddy(ListBox2);
+    Label7->setBuddy(ListBox1);
+    for (QWidget *control : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2),
+                             static_cast<QWidget *>(ListBox1), static_cast<QWidget *>(ListBox2),
+                             static_cast<QWidget *>(Memo1)})
+        PreferInputMethod(control);
+
+    Button1->setFocus();
+
+    const QList<std::pair<QWidget *, const char *>> names = {
+        {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"},
+        {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"}, {Edit1, "Edit1"}, {Edit2, "Edit2"},
+        {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"}, {ListBox1, "ListBox1"},
+        {ListBox2, "ListBox2"}, {Memo1, "Memo1"}, {WebBrowser1, "WebBrowser1"}, {WebBrowser2, "WebBrowser2"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QLatin1String(name));
+}
+
+QList<QWidget *> TForm1::tabOrder() const
+{
+    return {Button1, ListBox1, Memo1, WebBrowser1, Edit1, WebBrowser2, Button2, ListBox2, Edit2, Button3};
+}
+
+bool TForm1::focusNextPrevChild(bool next)
+{
+    // The tab order is kept here rather than in Qt's focus chain: the browser
+    // views add inner widgets to that chain when they start, which upsets an
+    // order set beforehand.
+    const QList<QWidget *> order = tabOrder();
+    const QWidget *focused = QApplication::focusWidget();
+    const auto current = std::find_if(order.begin(), order.end(), [focused](QWidget *control) {
+        return control == focused || control->isAncestorOf(focused);
+    });
+    if (current == order.end())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype count = order.size();
+    const qsizetype at = current - order.begin();
+    for (qsizetype step = 1; step < count; ++step) {
+        QWidget *candidate = order[(at + (next ? step : count - step)) % count];
+        if (candidate->isVisible() && candidate->isEnabled()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return true;
+}
+
+void TForm1::connectHandlers()
+{
+    OnListBoxClick(ListBox1, [this] { guarded(&TForm1::ListBox1Click); });
+    OnListBoxClick(ListBox2, [this] { guarded(&TForm1::ListBox2Click); });
+    connect(Button1, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button1Click); });
+    connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
+}
+
+void TForm1::guarded(void (TForm1::*handler)())
+{
+    RunGuarded(desktop_, [this, handler] { (this->*handler)(); });
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    guarded(&TForm1::FormClose);
+    event->accept();
+}
+
+void TForm1::FormClose()
+{
+    // Nothing to do: the watch list was saved with each addition, and
+    // closing the main window ends the program.
+}
