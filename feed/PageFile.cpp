@@ -1,9 +1,9 @@
 #include "feed/PageFile.h"
 
+#include "xml/AtomicFile.h"
 #include "xml/Error.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -27,9 +27,5 @@ void WritePageFile(const QString &body)
         || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw Error(QStringLiteral("%1: cannot create the folder for the page file").arg(folder));
 
-    QSaveFile file(PageFilePath());
-    const QByteArray bytes = body.toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(PageFilePath(), file.errorString()));
+    WriteFileAtomically(PageFilePath(), body.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -1,11 +1,11 @@
 #include "xml/XmlDocument.h"
 
+#include "xml/AtomicFile.h"
 #include "xml/Error.h"
 #include "xml/HttpFetch.h"
 #include "xml/XmlParse.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -63,10 +63,7 @@ void XmlDocument::Save()
     if (!text)
         throw Error(QStringLiteral("%1: the document could not be written out").arg(fileName_));
 
-    QSaveFile file(fileName_);
-    if (!file.open(QIODevice::WriteOnly) || file.write(reinterpret_cast<const char *>(text), size) != size
-        || !file.commit())
-        throw Error(QStringLiteral("%1: %2").arg(fileName_, file.errorString()));
+    WriteFileAtomically(fileName_, QByteArray::fromRawData(reinterpret_cast<const char *>(text), size));
 }
 
 XmlNode XmlDocument::DocumentElement() const

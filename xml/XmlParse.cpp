@@ -79,14 +79,31 @@ void dropBlankText(xmlNodePtr node)
     }
 }
 
-QString describe(const xmlError *error, const QString &source)
+// The first error is the one that tells the user what is wrong; those after
+// it mostly follow from it.
+struct FirstError {
+    QString text;
+    int line = 0;
+    int column = 0;
+};
+
+void keepFirstError(void *userData, xmlErrorPtr error)
 {
-    if (!error || !error->message)
+    auto *first = static_cast<FirstError *>(static_cast<xmlParserCtxtPtr>(userData)->_private);
+    if (!first->text.isEmpty() || !error || error->level < XML_ERR_ERROR || !error->message)
+        return;
+    first->text = QString::fromUtf8(error->message).trimmed();
+    first->line = error->line;
+    first->column = error->int2;
+}
+
+QString describe(const FirstError &error, const QString &source)
+{
+    if (error.text.isEmpty())
         return QStringLiteral("%1: not a well-formed XML document").arg(source);
-    const QString text = QString::fromUtf8(error->message).trimmed();
-    if (error->line > 0)
-        return QStringLiteral("%1: line %2, column %3: %4").arg(source).arg(error->line).arg(error->int2).arg(text);
-    return QStringLiteral("%1: %2").arg(source, text);
+    if (error.line > 0)
+        return QStringLiteral("%1: line %2, column %3: %4").arg(source).arg(error.line).arg(error.column).arg(error.text);
+    return QStringLiteral("%1: %2").arg(source, error.text);
 }
 
 } // namespace
@@ -102,6 +119,9 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!context)
         throw Error(QStringLiteral("%1: out of memory").arg(source));
+    FirstError firstError;
+    context->_private = &firstError;
+    context->sax->serror = keepFirstError;
     const QByteArray encoding = chosenEncoding(bytes, transportCharset);
     const QByteArray sourceName = source.toUtf8();
     xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()), sourceName.constData(),
@@ -109,7 +129,7 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
                                          XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
     std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
     if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
-        throw Error(describe(xmlCtxtGetLastError(context.get()), source));
+        throw Error(describe(firstError, source));
     dropBlankText(reinterpret_cast<xmlNodePtr>(parsed));
     return document;
 }

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+#include <optional>
+
+// Replaces the file at path with bytes: the old file stays whole until the
+// new one has been written completely. permissions, when given, are those
+// of the new file. Failures are Errors naming the file.
+void WriteFileAtomically(const QString &path, const QByteArray &bytes,
+                         std::optional<QFileDevice::Permissions> permissions = std::nullopt);
