@@ -160,6 +160,36 @@ private slots:
         QCOMPARE(pageFileBytes(), QByteArray("<p>e1 正文</p>"));
     }
 
+    // The page file cannot be written: the title and address already show
+    // the new entry, the update time and the view still the previous one.
+    void anUnwritablePageFileIsAnError()
+    {
+        const QList<Entry> entries = NumberedEntries(QStringLiteral("e"), 2);
+        TestServer server;
+        server.route("/feed", RssFeed(QStringLiteral("t"), entries));
+        Workspace workspace;
+        RecordingDesktop desktop;
+        TForm1 form(SettingsFor(server), desktop);
+        form.show();
+        selectLine(form, 0);
+        const QUrl shownPage = form.WebBrowser1->url();
+
+        const QString folder = QFileInfo(PageFilePath()).path();
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder); // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        selectLine(form, 1);
+        QVERIFY(QFile::remove(folder));
+
+        QCOMPARE(desktop.errors().size(), 1);
+        QVERIFY2(desktop.errors()[0].startsWith(folder), qPrintable(desktop.errors()[0]));
+        QCOMPARE(form.Label2->text(), entries[1].title);
+        QCOMPARE(form.Label3->text(), entries[1].link);
+        QCOMPARE(form.Label5->text(), QStringLiteral("更新时间：") + entries[0].pubDate);
+        QCOMPARE(form.WebBrowser1->url(), shownPage);
+    }
+
     void keyboardMovesShowTheEntry()
     {
         const QList<Entry> entries = NumberedEntries(QStringLiteral("e"), 3);
