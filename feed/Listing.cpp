@@ -4,6 +4,52 @@
 
 #include <QListWidget>
 #include <QSignalBlocker>
+#include <optional>
+
+namespace {
+
+// The fields of the entries the loop reads, in turn, into the blog record.
+// Each entry's fields are read and checked when the loop comes to them, but
+// the record keeps only the last entry's, so only the titles (the lines) are
+// converted as the loop goes; the other fields of the entry read last are
+// converted when the loop ends, whether it ends at the last entry or at one
+// whose field fails: the record then holds what it would have held had
+// every field been converted when it was read.
+class EntryFields {
+public:
+    explicit EntryFields(Tblog_class &blog) : blog_(blog) {}
+    EntryFields(const EntryFields &) = delete;
+    EntryFields &operator=(const EntryFields &) = delete;
+
+    const QString &read(const XmlNode &item)
+    {
+        blog_.title = ChildText(item, QLatin1String("title"));
+        link_ = ChildTextNode(item, QLatin1String("link"));
+        description_ = ChildTextNode(item, QLatin1String("description"));
+        pubDate_ = ChildTextNode(item, QLatin1String("pubDate"));
+        return blog_.title;
+    }
+
+    // Converts what read() has only checked into the record.
+    void complete()
+    {
+        writeInto(blog_.link, link_);
+        writeInto(blog_.description, description_);
+        writeInto(blog_.pubDate, pubDate_);
+    }
+
+private:
+    static void writeInto(QString &field, const std::optional<XmlNode> &text)
+    {
+        if (text)
+            field = *text ? text->Text() : QString();
+    }
+
+    Tblog_class &blog_;
+    std::optional<XmlNode> link_, description_, pubDate_;
+};
+
+} // namespace
 
 bool TakeRssRoot(const XmlDocument &document, SharedState &state)
 {
@@ -16,7 +62,7 @@ void TakeChannel(SharedState &state)
     state.channelNode = state.rootNode.FirstChild();
     if (!state.channelNode)
         throw Error(QStringLiteral("The feed has no channel"));
-    state.feedTitle = ChildText(state.channelNode, QStringLiteral("title"));
+    state.feedTitle = ChildText(state.channelNode, QLatin1String("title"));
 }
 
 void StartEntryList(SharedState &state, QListWidget *ListBox1)
@@ -36,21 +82,19 @@ void ListEntryLoop(SharedState &state, QListWidget *ListBox1)
         const QSignalBlocker quiet(ListBox1);
         ListBox1->addItems(lines);
     };
-    Tblog_class &blog = *state.currentBlog;
+    EntryFields fields(*state.currentBlog);
     try {
         while (state.itemNode) {
-            blog.title = ChildText(state.itemNode, QStringLiteral("title"));
-            blog.link = ChildText(state.itemNode, QStringLiteral("link"));
-            blog.description = ChildText(state.itemNode, QStringLiteral("description"));
-            blog.pubDate = ChildText(state.itemNode, QStringLiteral("pubDate"));
-            lines.append(blog.title);
+            lines.append(fields.read(state.itemNode));
             state.listedEntries.push_back(state.itemNode);
             state.itemNode = state.itemNode.NextSibling();
         }
     } catch (...) {
+        fields.complete();
         addLines(); // the entries read before the failing one stay listed
         throw;
     }
+    fields.complete();
     addLines();
 }
 
@@ -61,7 +105,7 @@ ListingResult ListFeed(const XmlDocument &XMLDocument1, SharedState &state, QWid
         return ListingResult::NotRss;
     TakeChannel(state);
     window->setWindowTitle(state.feedTitle + QLatin1Char('_') + banner);
-    state.itemNode = FindChild(state.channelNode, QStringLiteral("item"));
+    state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
     StartEntryList(state, ListBox1);
     ListEntryLoop(state, ListBox1);
     return ListingResult::Listed;

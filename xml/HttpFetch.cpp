@@ -79,10 +79,17 @@ FetchedBody HttpGet(const QString &address, std::chrono::milliseconds timeout)
         if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
             tooLarge = true;
             reply->abort();
+        } else if (length.isValid()) {
+            // A large feed then arrives in one block, which is neither
+            // copied as it grows nor held twice meanwhile.
+            body.reserve(length.toLongLong());
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        body += reply->readAll();
+        // Read straight into the body, not through a buffer of its own.
+        const qsizetype before = body.size();
+        body.resize(before + reply->bytesAvailable());
+        body.resize(before + qMax<qint64>(reply->read(body.data() + before, body.size() - before), 0));
         if (body.size() > kMaxBodyBytes) {
             tooLarge = true;
             reply->abort();
@@ -100,11 +107,25 @@ FetchedBody HttpGet(const QString &address, std::chrono::milliseconds timeout)
     if (timedOut)
         throw Error(QStringLiteral("Cannot load %1: no complete answer within %2 seconds")
                         .arg(address).arg(std::chrono::duration<double>(timeout).count()));
+    // Quitting the application ends every event loop, this one too.
+    if (!reply->isFinished())
+        throw Error(QStringLiteral("Cannot load %1: the program is closing").arg(address));
+    // These end on a redirect reply, whose status alone would not say what
+    // went wrong.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError)
+        throw Error(QStringLiteral("Cannot load %1: too many redirects").arg(address));
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        throw Error(QStringLiteral("Cannot load %1: a redirect from https to plain http was refused").arg(address));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw Error(QStringLiteral("Cannot load %1: the server answered %2 %3").arg(address).arg(status.toInt()).arg(reason).trimmed());
     }
+    // Qt reports a compressed reply that is damaged, or that unpacks past the
+    // safety threshold, in one way and with no detail.
+    if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding"))
+        throw Error(QStringLiteral("Cannot load %1: the compressed reply is damaged or unpacks to more than %2 MiB")
+                        .arg(address).arg(kMaxBodyBytes / (1024 * 1024)));
     if (reply->error() != QNetworkReply::NoError)
         throw Error(QStringLiteral("Cannot load %1: %2").arg(address, reply->errorString()));
     body += reply->readAll();

@@ -6,6 +6,8 @@
 #include "xml/XmlParse.h"
 
 #include <QFile>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +21,44 @@ QByteArray readFile(const QString &fileName)
         throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
     return bytes;
 }
+
+// libxml2 writes a namespace name between its quotes as it stands, so a name
+// holding "&" or "<" (read from "&amp;" or "&lt;") would be written out as a
+// document that no longer parses. While the document is written, each such
+// name stands in its escaped form.
+class EscapedNamespaceNames {
+public:
+    explicit EscapedNamespaceNames(xmlNodePtr root) { escapeBelow(root); }
+    ~EscapedNamespaceNames()
+    {
+        for (const auto &[ns, original] : replaced_) {
+            xmlFree(const_cast<xmlChar *>(ns->href));
+            ns->href = original;
+        }
+    }
+    EscapedNamespaceNames(const EscapedNamespaceNames &) = delete;
+    EscapedNamespaceNames &operator=(const EscapedNamespaceNames &) = delete;
+
+private:
+    void escapeBelow(xmlNodePtr node)
+    {
+        for (; node; node = node->next) {
+            if (node->type != XML_ELEMENT_NODE)
+                continue;
+            for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+                if (!ns->href || (!xmlStrchr(ns->href, '&') && !xmlStrchr(ns->href, '<')))
+                    continue;
+                const QByteArray escaped =
+                    QByteArray(reinterpret_cast<const char *>(ns->href)).replace('&', "&amp;").replace('<', "&lt;");
+                replaced_.emplace_back(ns, ns->href);
+                ns->href = xmlStrdup(reinterpret_cast<const xmlChar *>(escaped.constData()));
+            }
+            escapeBelow(node->children);
+        }
+    }
+
+    std::vector<std::pair<xmlNsPtr, const xmlChar *>> replaced_;
+};
 
 } // namespace
 
@@ -58,12 +98,23 @@ void XmlDocument::Save()
     DocumentElement(); // raises when nothing is loaded
     xmlChar *text = nullptr;
     int size = 0;
-    xmlDocDumpFormatMemoryEnc(document_.get(), &text, &size, "UTF-8", 1);
+    {
+        const EscapedNamespaceNames escaped(xmlDocGetRootElement(document_.get()));
+        xmlDocDumpFormatMemoryEnc(document_.get(), &text, &size, "UTF-8", 1);
+    }
     const std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
     if (!text)
         throw Error(QStringLiteral("%1: the document could not be written out").arg(fileName_));
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(text), size);
 
-    WriteFileAtomically(fileName_, QByteArray::fromRawData(reinterpret_cast<const char *>(text), size));
+    // A file that does not read back would lose everything it held: the old
+    // one is kept instead.
+    try {
+        ParseXml(bytes, fileName_);
+    } catch (const Error &error) {
+        throw Error(QStringLiteral("Not saved, the new file would not read back: %1").arg(error.message()));
+    }
+    WriteFileAtomically(fileName_, bytes);
 }
 
 XmlNode XmlDocument::DocumentElement() const

@@ -2,6 +2,8 @@
 
 #include "xml/Error.h"
 
+#include <algorithm>
+
 namespace {
 
 QString fromXml(const xmlChar *text)
@@ -11,19 +13,18 @@ QString fromXml(const xmlChar *text)
 
 // Compares two XML strings without first converting them to QString: the
 // listing asks for four children of every entry, so this is a hot path.
-bool sameName(const xmlChar *a, const QByteArray &b)
+bool sameName(const xmlChar *a, QByteArrayView b)
 {
-    return a && xmlStrcmp(a, reinterpret_cast<const xmlChar *>(b.constData())) == 0;
+    return a && QByteArrayView(reinterpret_cast<const char *>(a)) == b;
 }
 
-bool sameQualifiedName(xmlNodePtr node, const QByteArray &name)
+bool sameQualifiedName(xmlNodePtr node, QByteArrayView name)
 {
     if (!node->ns || !node->ns->prefix)
         return sameName(node->name, name);
-    const int prefixLength = xmlStrlen(node->ns->prefix);
-    return name.size() > prefixLength && name.at(prefixLength) == ':'
-        && name.startsWith(QByteArrayView(reinterpret_cast<const char *>(node->ns->prefix), prefixLength))
-        && sameName(node->name, name.mid(prefixLength + 1));
+    const QByteArrayView prefix(reinterpret_cast<const char *>(node->ns->prefix));
+    return name.size() > prefix.size() && name.at(prefix.size()) == ':' && name.startsWith(prefix)
+        && sameName(node->name, name.sliced(prefix.size() + 1));
 }
 
 bool inNamespaceOf(xmlNodePtr child, const xmlChar *parentUri)
@@ -32,6 +33,73 @@ bool inNamespaceOf(xmlNodePtr child, const xmlChar *parentUri)
         return true;
     const xmlChar *childUri = child->ns ? child->ns->href : nullptr;
     return childUri && xmlStrcasecmp(childUri, parentUri) == 0;
+}
+
+// FindChild on libxml2's own nodes; wanted is the name in UTF-8.
+xmlNodePtr findChild(xmlNodePtr parent, QByteArrayView wanted)
+{
+    const xmlChar *parentUri = parent->type == XML_ELEMENT_NODE && parent->ns ? parent->ns->href : nullptr;
+    xmlNodePtr byLocalName = nullptr;
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE || !inNamespaceOf(child, parentUri))
+            continue;
+        if (sameQualifiedName(child, wanted))
+            return child;
+        if (!byLocalName && sameName(child->name, wanted))
+            byLocalName = child;
+    }
+    return byLocalName;
+}
+
+// XmlNode::TextNode on libxml2's own nodes.
+xmlNodePtr textNodeOf(xmlNodePtr node)
+{
+    if (node->type != XML_ELEMENT_NODE)
+        return node;
+    const xmlNodePtr child = node->children;
+    if (!child)
+        return nullptr;
+    const bool plainText = child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE;
+    if (!plainText || child->next)
+        throw Error(QStringLiteral("Element \"%1\" holds more than plain text").arg(XmlNode({}, node).NodeName()));
+    return child;
+}
+
+QString textOf(xmlNodePtr element)
+{
+    const xmlNodePtr text = element ? textNodeOf(element) : nullptr;
+    return text ? fromXml(text->content) : QString();
+}
+
+bool isAscii(QLatin1String text)
+{
+    return std::all_of(text.data(), text.data() + text.size(), [](char c) { return uchar(c) < 0x80; });
+}
+
+// An ASCII name is its own UTF-8.
+QByteArrayView asciiName(QLatin1String name)
+{
+    return QByteArrayView(name.data(), name.size());
+}
+
+// The text with every character a document cannot hold (control
+// characters, U+0000 included, U+FFFE, U+FFFF, unpaired surrogates) made
+// U+FFFD. Written as they are, they would leave a file that no longer parses:
+// a watch list lost for one odd character in a remark.
+QString documentSafe(const QString &text)
+{
+    QString safe = text;
+    for (qsizetype i = 0; i < safe.size(); ++i) {
+        const char16_t c = safe.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < safe.size() && safe.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        if (!allowed)
+            safe[i] = QChar::ReplacementCharacter;
+    }
+    return safe;
 }
 
 } // namespace
@@ -95,16 +163,12 @@ XmlNode XmlNode::ChildAt(int index) const
 
 QString XmlNode::Text() const
 {
-    const xmlNodePtr node = checked();
-    if (node->type != XML_ELEMENT_NODE)
-        return fromXml(node->content);
-    const xmlNodePtr child = node->children;
-    if (!child)
-        return QString();
-    const bool plainText = child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE;
-    if (!plainText || child->next)
-        throw Error(QStringLiteral("Element \"%1\" holds more than plain text").arg(NodeName()));
-    return fromXml(child->content);
+    return textOf(checked());
+}
+
+XmlNode XmlNode::TextNode() const
+{
+    return XmlNode(document_, textNodeOf(checked()));
 }
 
 void XmlNode::SetText(const QString &text)
@@ -114,7 +178,7 @@ void XmlNode::SetText(const QString &text)
         xmlUnlinkNode(child);
         xmlFreeNode(child);
     }
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = documentSafe(text).toUtf8();
     if (!utf8.isEmpty())
         xmlAddChild(node, xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), utf8.size()));
 }
@@ -143,25 +207,34 @@ XmlNode XmlNode::AddChild(const QString &name)
 
 XmlNode FindChild(const XmlNode &node, const QString &name)
 {
-    const xmlNodePtr parent = node.checked();
-    const QByteArray wanted = name.toUtf8();
-    const xmlChar *parentUri = parent->type == XML_ELEMENT_NODE && parent->ns ? parent->ns->href : nullptr;
-    xmlNodePtr byLocalName = nullptr;
-    for (xmlNodePtr child = parent->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || !inNamespaceOf(child, parentUri))
-            continue;
-        if (sameQualifiedName(child, wanted))
-            return XmlNode(node.document_, child);
-        if (!byLocalName && sameName(child->name, wanted))
-            byLocalName = child;
-    }
-    return XmlNode(node.document_, byLocalName);
+    return XmlNode(node.document_, findChild(node.checked(), name.toUtf8()));
+}
+
+XmlNode FindChild(const XmlNode &node, QLatin1String name)
+{
+    if (!isAscii(name))
+        return FindChild(node, QString(name));
+    return XmlNode(node.document_, findChild(node.checked(), asciiName(name)));
 }
 
 QString ChildText(const XmlNode &node, const QString &name)
 {
-    const XmlNode child = FindChild(node, name);
-    return child ? child.Text() : QString();
+    return textOf(findChild(node.checked(), name.toUtf8()));
+}
+
+QString ChildText(const XmlNode &node, QLatin1String name)
+{
+    if (!isAscii(name))
+        return ChildText(node, QString(name));
+    return textOf(findChild(node.checked(), asciiName(name)));
+}
+
+XmlNode ChildTextNode(const XmlNode &node, QLatin1String name)
+{
+    if (!isAscii(name))
+        return FindChild(node, QString(name)).TextNode();
+    const xmlNodePtr child = findChild(node.checked(), asciiName(name));
+    return XmlNode(node.document_, child ? textNodeOf(child) : nullptr);
 }
 
 void SetChildText(XmlNode &node, const QString &name, const QString &text)

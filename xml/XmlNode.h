@@ -32,6 +32,10 @@ public:
     // An element's single text or CDATA child, empty without children; any
     // other content is an error. Other kinds give their own content.
     QString Text() const;
+    // The node whose content Text() gives: the element's text or CDATA
+    // child (none without children), any other node itself; the same error
+    // as Text(). Checks a text now and leaves its conversion for later.
+    XmlNode TextNode() const;
     // Replaces the element's children with one text node.
     void SetText(const QString &text);
     // Appends an empty element; an unprefixed name takes this element's
@@ -40,6 +44,10 @@ public:
 
 private:
     friend XmlNode FindChild(const XmlNode &node, const QString &name);
+    friend XmlNode FindChild(const XmlNode &node, QLatin1String name);
+    friend QString ChildText(const XmlNode &node, const QString &name);
+    friend QString ChildText(const XmlNode &node, QLatin1String name);
+    friend XmlNode ChildTextNode(const XmlNode &node, QLatin1String name);
     xmlNodePtr checked() const;
 
     std::shared_ptr<xmlDoc> document_;
@@ -52,6 +60,12 @@ private:
 XmlNode FindChild(const XmlNode &node, const QString &name);
 // Text of FindChild(node, name); empty when there is none.
 QString ChildText(const XmlNode &node, const QString &name);
+// The same for a name written as a literal: nothing is converted to look it
+// up, which counts where every entry of a long feed is read.
+XmlNode FindChild(const XmlNode &node, QLatin1String name);
+QString ChildText(const XmlNode &node, QLatin1String name);
+// TextNode of FindChild(node, name); none when there is no such child.
+XmlNode ChildTextNode(const XmlNode &node, QLatin1String name);
 // Sets the text of FindChild(node, name), appending the element first when
 // there is none.
 void SetChildText(XmlNode &node, const QString &name, const QString &text);

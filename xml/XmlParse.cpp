@@ -3,6 +3,8 @@
 #include "xml/Error.h"
 
 #include <QRegularExpression>
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -64,6 +66,9 @@ QByteArray chosenEncoding(const QByteArray &bytes, const QByteArray &transportCh
     return {};
 }
 
+// The parser leaves out most whitespace-only text itself (NOBLANKS), which
+// spares a large feed the making and freeing of a node between every two
+// elements; its rule keeps some, and this removes the rest.
 void dropBlankText(xmlNodePtr node)
 {
     xmlNodePtr child = node->children;
@@ -97,6 +102,25 @@ void keepFirstError(void *userData, xmlErrorPtr error)
     first->column = error->int2;
 }
 
+// libxml2 reports bytes that do not decode in the document's encoding
+// outside the parser's context, before the parse error they lead to. While
+// one document is parsed, such reports go where the parser's own go.
+class ConversionErrorsTo {
+public:
+    explicit ConversionErrorsTo(xmlParserCtxtPtr context)
+        : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext)
+    {
+        xmlSetStructuredErrorFunc(context, keepFirstError);
+    }
+    ~ConversionErrorsTo() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
+    ConversionErrorsTo(const ConversionErrorsTo &) = delete;
+    ConversionErrorsTo &operator=(const ConversionErrorsTo &) = delete;
+
+private:
+    xmlStructuredErrorFunc previous_;
+    void *previousContext_;
+};
+
 QString describe(const FirstError &error, const QString &source)
 {
     if (error.text.isEmpty())
@@ -104,6 +128,24 @@ QString describe(const FirstError &error, const QString &source)
     if (error.line > 0)
         return QStringLiteral("%1: line %2, column %3: %4").arg(source).arg(error.line).arg(error.column).arg(error.text);
     return QStringLiteral("%1: %2").arg(source, error.text);
+}
+
+// The parser reads the bytes through this, a window at a time, as it reads
+// a file: given them in memory, libxml2 would first copy them whole, and a
+// large feed would be in memory twice while it is parsed.
+struct BytesReader {
+    const char *next;
+    qsizetype left;
+};
+
+int readBytes(void *context, char *buffer, int length)
+{
+    auto *reader = static_cast<BytesReader *>(context);
+    const int count = int(std::min<qsizetype>(length, reader->left));
+    std::memcpy(buffer, reader->next, size_t(count));
+    reader->next += count;
+    reader->left -= count;
+    return count;
 }
 
 } // namespace
@@ -124,9 +166,15 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
     context->sax->serror = keepFirstError;
     const QByteArray encoding = chosenEncoding(bytes, transportCharset);
     const QByteArray sourceName = source.toUtf8();
-    xmlDocPtr parsed = xmlCtxtReadMemory(context.get(), bytes.constData(), int(bytes.size()), sourceName.constData(),
-                                         encoding.isEmpty() ? nullptr : encoding.constData(),
-                                         XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+    const ConversionErrorsTo conversionErrors(context.get());
+    // An encoding chosen here holds for the whole document: the parser reads
+    // it a window at a time, and would otherwise switch to the declared one
+    // for the rest.
+    BytesReader reader{bytes.constData(), bytes.size()};
+    xmlDocPtr parsed = xmlCtxtReadIO(context.get(), readBytes, nullptr, &reader, sourceName.constData(),
+                                     encoding.isEmpty() ? nullptr : encoding.constData(),
+                                     XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR
+                                         | XML_PARSE_NOBLANKS | (encoding.isEmpty() ? 0 : XML_PARSE_IGNORE_ENC));
     std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
     if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
         throw Error(describe(firstError, source));

@@ -17,6 +17,7 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool stallAfterHeaders = false; // send the headers, then nothing
+        bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
     };
 
     TestServer();

@@ -1,0 +1,61 @@
+#include "bench/ChildProcess.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <stdexcept>
+
+ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QString &workingDirectory)
+    : name_(program.section(QLatin1Char('/'), -1))
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!workingDirectory.isEmpty())
+        process_.setWorkingDirectory(workingDirectory);
+    process_.start(program, arguments);
+    if (!process_.waitForStarted())
+        throw std::runtime_error("cannot start " + program.toStdString() + ": " + process_.errorString().toStdString());
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(30000)) {
+        process_.kill();
+        process_.waitForFinished();
+    }
+}
+
+QByteArray ChildProcess::readLine(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!process_.canReadLine()) {
+        if (process_.state() == QProcess::NotRunning || deadline.hasExpired()
+            || !process_.waitForReadyRead(int(deadline.remainingTime()))) {
+            if (process_.canReadLine())
+                break;
+            throw std::runtime_error(name_.toStdString() + " gave no answer (it "
+                                     + (process_.state() == QProcess::NotRunning ? "exited" : "timed out") + ")");
+        }
+    }
+    return process_.readLine().trimmed();
+}
+
+QByteArray ChildProcess::ask(const QByteArray &command)
+{
+    process_.write(command + '\n');
+    process_.waitForBytesWritten();
+    return readLine();
+}
+
+void ChildProcess::finish()
+{
+    process_.closeWriteChannel();
+    if (!process_.waitForFinished(60000))
+        throw std::runtime_error(name_.toStdString() + " did not exit");
+}
+
+QString BenchProgram(const QString &name)
+{
+    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
+}

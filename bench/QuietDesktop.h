@@ -1,0 +1,23 @@
+#pragma once
+
+#include "app/Desktop.h"
+
+#include <QStringList>
+
+// The benchmark's desktop: nothing may wait for a user, so boxes are only
+// recorded (and written to the standard error), and no browser is started.
+class QuietDesktop : public Desktop {
+public:
+    QStringList boxes;
+
+    void ShowNotice(const QString &text, const QString &title) override { record(title, text); }
+    void ShowError(const QString &message, const QString &title) override { record(title, message); }
+    bool OpenUrl(const QUrl &) override { return false; }
+
+private:
+    void record(const QString &title, const QString &text)
+    {
+        boxes << title + QStringLiteral(": ") + text;
+        qWarning("box shown: %s", qPrintable(boxes.last()));
+    }
+};
