@@ -215,6 +215,27 @@ private slots:
         QCOMPARE(desktop.errors(), error.isEmpty() ? QStringList() : QStringList{error});
     }
 
+    // An entry that fails part-way leaves the record as read so far: the
+    // failing entry's title, the fields of the entry before it.
+    void aFailingEntryLeavesTheFieldsReadSoFar()
+    {
+        const QList<Entry> entries = NumberedEntries(QStringLiteral("e"), 2);
+        TestServer server;
+        server.route("/feed", RssFeed(QStringLiteral("t"), entries, 9,
+                                      "<item><title>bad</title><link>a<b/></link><description>x</description></item>"));
+        Workspace workspace;
+        RecordingDesktop desktop;
+        TForm1 form(SettingsFor(server), desktop);
+
+        QCOMPARE(desktop.errors(), QStringList{"Element \"link\" holds more than plain text."});
+        QCOMPARE(LinesOf(form.ListBox1), (QStringList{"e0", "e1"}));
+        const Tblog_class &blog = *form.shared.currentBlog;
+        QCOMPARE(blog.title, QStringLiteral("bad"));
+        QCOMPARE(blog.link, entries[1].link);
+        QCOMPARE(blog.description, entries[1].description);
+        QCOMPARE(blog.pubDate, entries[1].pubDate);
+    }
+
     void closingWritesNothing()
     {
         TestServer server;

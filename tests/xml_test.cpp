@@ -173,6 +173,14 @@ private slots:
             << "<?xml version='1.0' encoding='utf-8'?><r><t>" + text.toUtf8() + "</t></r>"
             << QByteArray("text/xml; charset=gbk") << text;
         QTest::newRow("utf-8 by default") << "<r><t>" + text.toUtf8() + "</t></r>" << QByteArray("text/xml") << text;
+        // Long enough to reach the parser in several reads, so characters
+        // fall across the reads' edges.
+        const QString longText = QStringLiteral("一二三四五六七八九十喆").repeated(3000);
+        QTest::newRow("long gb2312") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(longText) + "</t></r>"
+                                     << QByteArray("text/xml") << longText;
+        QTest::newRow("long, charset in header") << "<r><t>" + gb18030(longText) + "</t></r>"
+                                                 << QByteArray("text/xml; charset=gb2312") << longText;
+        QTest::newRow("long utf-8") << "<r><t>" + longText.toUtf8() + "</t></r>" << QByteArray("text/xml") << longText;
     }
     void encodings()
     {
