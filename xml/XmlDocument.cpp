@@ -60,13 +60,13 @@ private:
     std::vector<std::pair<xmlNsPtr, const xmlChar *>> replaced_;
 };
 
-} // namespace
-
 bool IsWebAddress(const QString &address)
 {
     return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
+
+} // namespace
 
 void XmlDocument::Load(const QString &address)
 {

@@ -30,5 +30,3 @@ private:
     QString fileName_;
     QString loadError_;
 };
-
-bool IsWebAddress(const QString &address);
