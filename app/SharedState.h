@@ -16,8 +16,8 @@ struct SharedState {
     QString feedTitle;   // the channel's title
     XmlNode itemNode;    // entry cursor of the listing, then the entry on display
     std::shared_ptr<Tblog_class> currentBlog;
-    XmlNode watchNode;   // cursor over the watch entries, then the one opened
-    QString sourceMode;  // "QQ" for a QQ Zone feed, "rss" for the default feed
+    XmlNode watchNode;  // cursor over the watch entries, then the one opened
+    QString sourceMode; // "QQ" for a QQ Zone feed, "rss" for the default feed
 
     // The entry behind each line of the entry list, in line order: a line
     // shows the node the listing put there, whatever was loaded since.

@@ -43,10 +43,10 @@ QListWidget *listBox(QWidget *form, int left, int top, int width, int height)
 } // namespace
 
 TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                          | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      XMLDocument1(settings.fetchTimeout), XMLDocument2(settings.fetchTimeout), settings_(settings),
-      desktop_(desktop)
+    : QWidget(parent,
+              Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                  | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      XMLDocument1(settings.fetchTimeout), XMLDocument2(settings.fetchTimeout), settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(settings_.InitialCaption);
@@ -100,18 +100,20 @@ void TForm1::createControls()
     Label6->setBuddy(Edit2);
     Label8->setBuddy(ListBox2);
     Label7->setBuddy(ListBox1);
-    for (QWidget *control : {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2),
-                             static_cast<QWidget *>(ListBox1), static_cast<QWidget *>(ListBox2),
-                             static_cast<QWidget *>(Memo1)})
+    for (QWidget *control :
+         {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(ListBox1),
+          static_cast<QWidget *>(ListBox2), static_cast<QWidget *>(Memo1)})
         PreferInputMethod(control);
 
     Button1->setFocus();
 
     const QList<std::pair<QWidget *, const char *>> names = {
-        {Label1, "Label1"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label4, "Label4"}, {Label5, "Label5"},
-        {Label6, "Label6"}, {Label7, "Label7"}, {Label8, "Label8"}, {Edit1, "Edit1"}, {Edit2, "Edit2"},
-        {Button1, "Button1"}, {Button2, "Button2"}, {Button3, "Button3"}, {ListBox1, "ListBox1"},
-        {ListBox2, "ListBox2"}, {Memo1, "Memo1"}, {WebBrowser1, "WebBrowser1"}, {WebBrowser2, "WebBrowser2"}};
+        {Label1, "Label1"},   {Label2, "Label2"},           {Label3, "Label3"},
+        {Label4, "Label4"},   {Label5, "Label5"},           {Label6, "Label6"},
+        {Label7, "Label7"},   {Label8, "Label8"},           {Edit1, "Edit1"},
+        {Edit2, "Edit2"},     {Button1, "Button1"},         {Button2, "Button2"},
+        {Button3, "Button3"}, {ListBox1, "ListBox1"},       {ListBox2, "ListBox2"},
+        {Memo1, "Memo1"},     {WebBrowser1, "WebBrowser1"}, {WebBrowser2, "WebBrowser2"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 }

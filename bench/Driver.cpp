@@ -55,8 +55,8 @@ Options parseOptions()
     parser.addOptions({sizes, repetitions, rounds, startupEntries});
     parser.process(*QCoreApplication::instance());
 
-    Options options{{}, parser.value(repetitions).toInt(), parser.value(rounds).toInt(),
-                    parser.value(startupEntries).toInt()};
+    Options options{
+        {}, parser.value(repetitions).toInt(), parser.value(rounds).toInt(), parser.value(startupEntries).toInt()};
     for (const QString &size : parser.value(sizes).split(QLatin1Char(','), Qt::SkipEmptyParts))
         options.sizes << size.toInt();
     if (options.repetitions < 5 || options.rounds < 1 || options.startupEntries < 0 || options.sizes.isEmpty()
@@ -136,8 +136,7 @@ Row measureFeed(int entries, const Options &options, const Workspace &workspace)
             display.push_back(valueOf(window.ask("show " + QByteArray::number(line)), "shown"));
     window.finish();
     server.finish();
-    return {entries, double(feed.size()) / kMB, Median(floor), Median(ours), Median(display),
-            peakKiB * 1024 / kMB};
+    return {entries, double(feed.size()) / kMB, Median(floor), Median(ours), Median(display), peakKiB * 1024 / kMB};
 }
 
 double timedStart(const QString &program, const QStringList &arguments, const Workspace &workspace,
@@ -161,8 +160,12 @@ void measureStartup(const Options &options, const Workspace &workspace)
                         {QStringLiteral("--serve"), workspace.writeFeed(options.startupEntries, feed)});
     const QString host = QString::fromLatin1(server.readLine());
     const QByteArray listed = "shown " + QByteArray::number(options.startupEntries);
-    const auto startTovrel = [&] { return timedStart(QStringLiteral("tovrel_bench_startup"), {host}, workspace, listed); };
-    const auto startMinimal = [&] { return timedStart(QStringLiteral("tovrel_bench_minimal"), {}, workspace, "shown"); };
+    const auto startTovrel = [&] {
+        return timedStart(QStringLiteral("tovrel_bench_startup"), {host}, workspace, listed);
+    };
+    const auto startMinimal = [&] {
+        return timedStart(QStringLiteral("tovrel_bench_minimal"), {}, workspace, "shown");
+    };
 
     startTovrel();
     startMinimal();

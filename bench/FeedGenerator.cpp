@@ -15,10 +15,15 @@ QByteArray entryLink(int index)
 QByteArray entryBody(int index)
 {
     const QByteArray n = QByteArray::number(index);
-    return "<p>今天是第" + n + "天。早上去公园散步，看见很多人在打太极拳，空气很新鲜。</p>"
-           "<p>Day " + n + ": walked <b>5 km</b>, read two chapters &amp; cooked dinner.</p>"
-           "<p><img src=\"http://b.qpic.cn/blog/" + n + ".jpg\" alt=\"照片\"/>下午去图书馆借书，晚上和朋友聊天，很开心。</p>"
-           "<p>天气：晴，18度。</p>";
+    return "<p>今天是第" + n
+        + "天。早上去公园散步，看见很多人在打太极拳，空气很新鲜。</p>"
+          "<p>Day "
+        + n
+        + ": walked <b>5 km</b>, read two chapters &amp; cooked dinner.</p>"
+          "<p><img src=\"http://b.qpic.cn/blog/"
+        + n
+        + ".jpg\" alt=\"照片\"/>下午去图书馆借书，晚上和朋友聊天，很开心。</p>"
+          "<p>天气：晴，18度。</p>";
 }
 
 QByteArray escaped(const QByteArray &html)
@@ -33,8 +38,8 @@ QByteArray pubDate(int index)
     const int month = index / 28 % 12;
     const int year = 2005 + index / (28 * 12);
     return QByteArray(kWeekdays[index % 7]) + ", " + QByteArray::number(day).rightJustified(2, '0') + ' '
-        + kMonths[month] + ' ' + QByteArray::number(year) + " 21:" + QByteArray::number(index % 60).rightJustified(2, '0')
-        + ":00 +0800";
+        + kMonths[month] + ' ' + QByteArray::number(year)
+        + " 21:" + QByteArray::number(index % 60).rightJustified(2, '0') + ":00 +0800";
 }
 
 } // namespace

@@ -16,8 +16,11 @@ int RunFeedServer(const QString &feedFile)
     }
     TestServer server;
     server.route(QStringLiteral("/feed"), file.readAll(), "text/xml; charset=utf-8");
-    server.route(QStringLiteral("/"), {200, "<html><body><p>benchmark home page</p></body></html>",
-                                       {{"Content-Type", "text/html; charset=utf-8"}}, false});
+    server.route(QStringLiteral("/"),
+                 {200,
+                  "<html><body><p>benchmark home page</p></body></html>",
+                  {{"Content-Type", "text/html; charset=utf-8"}},
+                  false});
     file.close();
 
     CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });

@@ -10,11 +10,11 @@ class QWebEngineView;
 // What showing an entry changes on the window.
 struct EntryControls {
     QListWidget *ListBox1;
-    QLabel *Label2;  // title
-    QLabel *Label3;  // web address
+    QLabel *Label2; // title
+    QLabel *Label3; // web address
     QPlainTextEdit *Memo1;
     QWebEngineView *WebBrowser1;
-    QLabel *Label5;  // update time
+    QLabel *Label5; // update time
 };
 
 // Shows the entry behind the selected line of the entry list.

@@ -11,8 +11,7 @@ void UseUtf8ByDefault(QWebEnginePage *page)
     page->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
-EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent)
-    : QWebEnginePage(profile, parent)
+EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
     QWebEngineSettings *settings = this->settings();
     UseUtf8ByDefault(this);
@@ -25,10 +24,9 @@ EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
-    connect(this, &QWebEnginePage::featurePermissionRequested, this,
-            [this](const QUrl &origin, Feature feature) {
-                setFeaturePermission(origin, feature, PermissionDeniedByUser);
-            });
+    connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
+        setFeaturePermission(origin, feature, PermissionDeniedByUser);
+    });
     connect(this, &QWebEnginePage::fullScreenRequested, this,
             [](QWebEngineFullScreenRequest request) { request.reject(); });
 }

@@ -54,8 +54,8 @@ std::optional<QStringList> viewLines(const XmlDocument &document)
     QStringList lines;
     try {
         for (XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            lines << ChildText(entry, QStringLiteral("Name")) + QLatin1Char('(') + ChildText(entry, QStringLiteral("num"))
-                    + QLatin1Char(')');
+            lines << ChildText(entry, QStringLiteral("Name")) + QLatin1Char('(')
+                    + ChildText(entry, QStringLiteral("num")) + QLatin1Char(')');
     } catch (const Error &) {
         return std::nullopt;
     }
@@ -136,7 +136,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         || ChildText(last, QStringLiteral("num")) != keptNumber)
         fail("the new entry is not the last one");
     const std::optional<QStringList> after = viewLines(saved);
-    if (before && (!after || *after != *before + QStringList{keptName + QLatin1Char('(') + keptNumber + QLatin1Char(')')}))
+    if (before
+        && (!after || *after != *before + QStringList{keptName + QLatin1Char('(') + keptNumber + QLatin1Char(')')}))
         fail("the watch view's lines changed");
     return 0;
 }

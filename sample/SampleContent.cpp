@@ -37,7 +37,9 @@ QByteArray toGb2312(const QString &text, const QString &name)
             && trail >= 0xA1 && trail <= 0xFE;
         if (!inGb2312)
             throw std::runtime_error(QStringLiteral("%1 holds U+%2, which GB2312 lacks")
-                                         .arg(name).arg(ch.unicode(), 4, 16, QLatin1Char('0')).toStdString());
+                                         .arg(name)
+                                         .arg(ch.unicode(), 4, 16, QLatin1Char('0'))
+                                         .toStdString());
         bytes += pair;
     }
     return bytes;

@@ -54,9 +54,8 @@ void addRoutes(QHttpServer &server, const SampleContent &content)
         const auto feed = isNumber(uin) ? content.find(QStringLiteral("qq/%1.xml").arg(uin)) : std::nullopt;
         return reply(feed ? feed : content.find(QStringLiteral("space-not-open.xml")));
     });
-    server.route("/blog/<arg>/<arg>", [&content](const QString &feed, int n) {
-        return reply(content.entryPage(feedNamed(feed), n));
-    });
+    server.route("/blog/<arg>/<arg>",
+                 [&content](const QString &feed, int n) { return reply(content.entryPage(feedNamed(feed), n)); });
     server.setMissingHandler([&content](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QString path = request.url().path();
         const auto page = content.find(QStringLiteral("site") + (path == QLatin1String("/") ? "/index.html" : path));

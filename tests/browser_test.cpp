@@ -97,7 +97,8 @@ private slots:
         TForm1 form(SettingsFor(server), desktop);
         click(form.Button2);
         QCOMPARE(desktop.opened, QList<QUrl>());
-        QCOMPARE(desktop.boxes, (QList<Box>{{"error", WithClosingPeriod("Not a web address: " + link), "Quenlar Tovrel"}}));
+        QCOMPARE(desktop.boxes,
+                 (QList<Box>{{"error", WithClosingPeriod("Not a web address: " + link), "Quenlar Tovrel"}}));
     }
 
     void aBrowserThatCannotStartIsAnError()
@@ -109,9 +110,9 @@ private slots:
         desktop.boxes.clear();
         desktop.browserStarts = false;
         click(form.Button3);
-        QCOMPARE(desktop.boxes, (QList<Box>{{"error",
-                                             "No web browser could be started for " + server.url("/Tovrel.html") + ".",
-                                             "Quenlar Tovrel"}}));
+        QCOMPARE(desktop.boxes,
+                 (QList<Box>{{"error", "No web browser could be started for " + server.url("/Tovrel.html") + ".",
+                              "Quenlar Tovrel"}}));
     }
 };
 

@@ -125,7 +125,8 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::newRow("chinese in cdata") << QByteArray("<![CDATA[<p>中文 正文</p>\r\n<img src='x.png'>]]>")
                                           << QStringLiteral("<p>中文 正文</p>\n<img src='x.png'>");
-        QTest::newRow("escaped markup") << QByteArray("&lt;b&gt;粗体&lt;/b&gt; &amp; more") << QStringLiteral("<b>粗体</b> & more");
+        QTest::newRow("escaped markup") << QByteArray("&lt;b&gt;粗体&lt;/b&gt; &amp; more")
+                                        << QStringLiteral("<b>粗体</b> & more");
         QTest::newRow("empty") << QByteArray("") << QString();
     }
     void pageFileHoldsTheBodyAsRead()
@@ -133,8 +134,9 @@ private slots:
         QFETCH(QByteArray, description);
         QFETCH(QString, body);
         TestServer server;
-        server.route("/feed", "<rss><channel><title>t</title><item><title>a</title><description>" + description
-                                  + "</description></item></channel></rss>");
+        server.route("/feed",
+                     "<rss><channel><title>t</title><item><title>a</title><description>" + description
+                         + "</description></item></channel></rss>");
         Workspace workspace;
         RecordingDesktop desktop;
         TForm1 form(SettingsFor(server), desktop);

@@ -62,10 +62,7 @@ class EndToEndTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(service_.port() != 0, qPrintable(service_.errors()));
-    }
+    void initTestCase() { QVERIFY2(service_.port() != 0, qPrintable(service_.errors())); }
 
     void startUpShowsTheSampleSite()
     {
@@ -79,8 +76,9 @@ private slots:
         QCOMPARE(titles.size(), 12);
         QCOMPARE(LinesOf(form.ListBox1), titles);
         QCOMPARE(form.windowTitle(), captionFor(kDefaultFeedTitle, service_));
-        QCOMPARE(LinesOf(form.ListBox2),
-                 (QStringList{"林间小溪(31415926)", "山城旧事(27182818)", "新手上路(16180339)", "不公开的空间(14142135)"}));
+        QCOMPARE(
+            LinesOf(form.ListBox2),
+            (QStringList{"林间小溪(31415926)", "山城旧事(27182818)", "新手上路(16180339)", "不公开的空间(14142135)"}));
         QTRY_COMPARE_WITH_TIMEOUT(form.WebBrowser2->title(), QStringLiteral("Quenlar Tovrel 示例站点"), 30000);
         verifyEachEntryShows(form, titles);
         QCOMPARE(desktop.boxes, QList<Box>());

@@ -59,7 +59,8 @@ QByteArray billionLaughs()
 {
     QByteArray xml = "<!DOCTYPE rss [<!ENTITY l0 'lol'>";
     for (int i = 1; i <= 9; ++i)
-        xml += "<!ENTITY l" + QByteArray::number(i) + " '" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+        xml +=
+            "<!ENTITY l" + QByteArray::number(i) + " '" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
     return xml + "]><rss><channel><title>&l9;</title></channel></rss>";
 }
 
@@ -117,39 +118,54 @@ private slots:
         QTest::addColumn<BadInput>("input");
         const QString cannotLoad = QStringLiteral("Cannot load {feed}: ");
         const auto feedError = [&](const char *name, const TestServer::Reply &reply, const QString &pattern) {
-            QTest::newRow(name) << BadInput{Trigger::OpeningBadUser, reply, ListFile::Good, {}, std::chrono::seconds(10),
-                                            "error", pattern, kSiteLines};
+            QTest::newRow(name) << BadInput{Trigger::OpeningBadUser,  reply,   ListFile::Good, {},
+                                            std::chrono::seconds(10), "error", pattern,        kSiteLines};
         };
         const QString parseError = QStringLiteral("{feed}: line \\d+, column \\d+: ");
 
         feedError("malformed XML", xmlReply("<rss><channel><title>x</title><item></channel></rss>"),
                   parseError + "Opening and ending tag mismatch: item line 1 and channel\\.");
-        feedError("truncated reply", {200, "<rss><channel><title>x</title><item><ti", {{"Content-Length", "4000"}}, false},
+        feedError("truncated reply",
+                  {200, "<rss><channel><title>x</title><item><ti", {{"Content-Length", "4000"}}, false},
                   cannotLoad + "Connection closed\\.");
         feedError("empty reply", xmlReply(""), QStringLiteral("{feed}: the document is empty\\."));
         feedError("HTML instead of XML",
                   xmlReply("<!DOCTYPE html>\n<html><head><title>QQ空间</title></head><body><p>维护中<br></body></html>",
                            "text/html; charset=utf-8"),
                   parseError + "Opening and ending tag mismatch: br line 2 and body\\.");
-        QTest::newRow("root other than rss")
-            << BadInput{Trigger::OpeningBadUser,
-                        xmlReply("<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title><entry><title>e</title></entry></feed>"),
-                        ListFile::Good, {}, std::chrono::seconds(10),
-                        "notice", QStringLiteral("请确认对方已开通QQ空间!"), kSiteLines};
-        QTest::newRow("external entity")
-            << BadInput{Trigger::OpeningBadUser,
-                        xmlReply("<!DOCTYPE rss [<!ENTITY x SYSTEM '{secret}'>]>"
-                                 "<rss><channel><title>x</title><item><title>&x;</title></item></channel></rss>"),
-                        ListFile::Good, {}, std::chrono::seconds(10), "", "", QStringList{""}};
+        QTest::newRow("root other than rss") << BadInput{
+            Trigger::OpeningBadUser,
+            xmlReply(
+                "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title><entry><title>e</title></entry></feed>"),
+            ListFile::Good,
+            {},
+            std::chrono::seconds(10),
+            "notice",
+            QStringLiteral("请确认对方已开通QQ空间!"),
+            kSiteLines};
+        QTest::newRow("external entity") << BadInput{
+            Trigger::OpeningBadUser,
+            xmlReply("<!DOCTYPE rss [<!ENTITY x SYSTEM '{secret}'>]>"
+                     "<rss><channel><title>x</title><item><title>&x;</title></item></channel></rss>"),
+            ListFile::Good,
+            {},
+            std::chrono::seconds(10),
+            "",
+            "",
+            QStringList{""}};
         feedError("billion laughs", xmlReply(billionLaughs()), parseError + "Detected an entity reference loop\\.");
         feedError("100 MB body", {200, QByteArray(100'000'000, ' '), {{"Content-Type", "text/xml"}}, false, true},
                   cannotLoad + "the document is larger than 64 MiB\\.");
         feedError("gzip bomb", {200, gzipBomb(), {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}, false},
                   cannotLoad + "the compressed reply is damaged or unpacks to more than 64 MiB\\.");
-        QTest::newRow("stall after the headers")
-            << BadInput{Trigger::OpeningBadUser, {200, {}, {{"Content-Length", "100"}}, true}, ListFile::Good, {},
-                        std::chrono::milliseconds(1500), "error",
-                        cannotLoad + "no complete answer within 1\\.5 seconds\\.", kSiteLines};
+        QTest::newRow("stall after the headers") << BadInput{Trigger::OpeningBadUser,
+                                                             {200, {}, {{"Content-Length", "100"}}, true},
+                                                             ListFile::Good,
+                                                             {},
+                                                             std::chrono::milliseconds(1500),
+                                                             "error",
+                                                             cannotLoad + "no complete answer within 1\\.5 seconds\\.",
+                                                             kSiteLines};
         feedError("404", {404, "not here", {}, false}, cannotLoad + "the server answered 404 Not Found\\.");
         feedError("500", {500, "oops", {}, false}, cannotLoad + "the server answered 500 Internal Server Error\\.");
         feedError("redirect loop", {302, {}, {{"Location", "/cgi-bin/cgi_rss_out?uin=666"}}, false},
@@ -157,27 +173,47 @@ private slots:
         // http to https is allowed; the https server then sends it back to http.
         feedError("https to http redirect", {302, {}, {{"Location", "{https}"}}, false},
                   cannotLoad + "a redirect from https to plain http was refused\\.");
-        feedError("GB2312 with invalid bytes",
-                  xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
-                           "\xFF\xFE\x80</title></item></channel></rss>"),
-                  QStringLiteral("{feed}: input conversion failed due to input error, bytes 0xFF 0xFE 0x80 0x3C\\."));
+        feedError(
+            "GB2312 with invalid bytes",
+            xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
+                     "\xFF\xFE\x80</title></item></channel></rss>"),
+            QStringLiteral("{feed}: input conversion failed due to input error, bytes 0xFF 0xFE 0x80 0x3C\\."));
         QTest::newRow("title holding markup")
             << BadInput{Trigger::OpeningBadUser,
                         xmlReply("<rss><channel><title>坏</title><item><title>ok</title></item>"
                                  "<item><title>a<b>bold</b></title></item></channel></rss>"),
-                        ListFile::Good, {}, std::chrono::seconds(10),
-                        "error", QStringLiteral("Element \"title\" holds more than plain text\\."), QStringList{"ok"}};
-        QTest::newRow("corrupt list.xml")
-            << BadInput{Trigger::StartUp, {}, ListFile::Bytes, "<list><qq><Name>a</Name><num>1</num></qq",
-                        std::chrono::seconds(10), "error", QStringLiteral("list.xml: line 1, column 41: expected '>'"), {}};
-        QTest::newRow("list.xml a directory")
-            << BadInput{Trigger::StartUp, {}, ListFile::Directory, {}, std::chrono::seconds(10), "error",
-                        QStringLiteral("list.xml: file to open is a directory\\."), {}};
+                        ListFile::Good,
+                        {},
+                        std::chrono::seconds(10),
+                        "error",
+                        QStringLiteral("Element \"title\" holds more than plain text\\."),
+                        QStringList{"ok"}};
+        QTest::newRow("corrupt list.xml") << BadInput{Trigger::StartUp,
+                                                      {},
+                                                      ListFile::Bytes,
+                                                      "<list><qq><Name>a</Name><num>1</num></qq",
+                                                      std::chrono::seconds(10),
+                                                      "error",
+                                                      QStringLiteral("list.xml: line 1, column 41: expected '>'"),
+                                                      {}};
+        QTest::newRow("list.xml a directory") << BadInput{Trigger::StartUp,
+                                                          {},
+                                                          ListFile::Directory,
+                                                          {},
+                                                          std::chrono::seconds(10),
+                                                          "error",
+                                                          QStringLiteral("list.xml: file to open is a directory\\."),
+                                                          {}};
         // Root writes anywhere, so the file is made unwritable by putting a
         // directory in its place once the window has read it.
-        QTest::newRow("list.xml unwritable")
-            << BadInput{Trigger::AddingNewUser, {}, ListFile::DirectoryAfterStartUp, {}, std::chrono::seconds(10),
-                        "error", QStringLiteral("list.xml: Filename refers to a directory\\."), {}};
+        QTest::newRow("list.xml unwritable") << BadInput{Trigger::AddingNewUser,
+                                                         {},
+                                                         ListFile::DirectoryAfterStartUp,
+                                                         {},
+                                                         std::chrono::seconds(10),
+                                                         "error",
+                                                         QStringLiteral("list.xml: Filename refers to a directory\\."),
+                                                         {}};
     }
 
     void badInput()
@@ -191,8 +227,9 @@ private slots:
                      RssFeed(QStringLiteral("新人"), NumberedEntries(QStringLiteral("n"), 2)));
         const QString badFeed = FeedAddressFor(server.host(), kBadUser);
         HttpsRedirector https(server.url(QStringLiteral("/feed")).toLatin1());
-        Workspace workspace(input.listFile == ListFile::Bytes ? input.listBytes
-                            : input.listFile == ListFile::Directory ? QByteArray() : kWatchList);
+        Workspace workspace(input.listFile == ListFile::Bytes           ? input.listBytes
+                                : input.listFile == ListFile::Directory ? QByteArray()
+                                                                        : kWatchList);
         workspace.write("secret.txt", "SECRET-MARKER");
         bool throughHttps = false;
         for (auto &[name, value] : input.reply.headers) {
@@ -222,7 +259,8 @@ private slots:
             QCOMPARE(QDir(workspace.path(".")).entryList(QDir::Files), QStringList{"secret.txt"}); // nothing left over
         }
 
-        const QString pattern = QString(input.boxPattern).replace(QLatin1String("{feed}"), QRegularExpression::escape(badFeed));
+        const QString pattern =
+            QString(input.boxPattern).replace(QLatin1String("{feed}"), QRegularExpression::escape(badFeed));
         QString shown;
         for (const Box &box : desktop.boxes)
             shown += box.kind + QLatin1String(": ") + box.text + QLatin1Char('\n');
@@ -231,7 +269,9 @@ private slots:
         } else {
             QVERIFY2(desktop.boxes.size() == 1, qPrintable(shown));
             QCOMPARE(desktop.boxes[0].kind, input.boxKind);
-            QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern)).match(desktop.boxes[0].text).hasMatch(),
+            QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                         .match(desktop.boxes[0].text)
+                         .hasMatch(),
                      qPrintable(desktop.boxes[0].text));
         }
         QCOMPARE(LinesOf(form.ListBox1), input.linesAfter);
@@ -272,11 +312,14 @@ private slots:
         QTest::addColumn<QString>("remark");
         QTest::addColumn<QStringList>("lines"); // the watch view after a restart
         const QString replaced = QStringLiteral("a\uFFFDb(202)");
-        QTest::newRow("control character in the remark") << kWatchList << QStringLiteral("a\x01" "b")
+        QTest::newRow("control character in the remark") << kWatchList
+                                                         << QStringLiteral("a\x01"
+                                                                           "b")
                                                          << kWatchLines + QStringList{replaced};
-        QTest::newRow("U+FFFE in the remark") << kWatchList << QStringLiteral("a\uFFFEb") << kWatchLines + QStringList{replaced};
-        QTest::newRow("NUL in the remark") << kWatchList << QString(QStringLiteral("a\0b").data(), 3)
-                                           << kWatchLines + QStringList{replaced};
+        QTest::newRow("U+FFFE in the remark")
+            << kWatchList << QStringLiteral("a\uFFFEb") << kWatchLines + QStringList{replaced};
+        QTest::newRow("NUL in the remark")
+            << kWatchList << QString(QStringLiteral("a\0b").data(), 3) << kWatchLines + QStringList{replaced};
         QTest::newRow("unpaired surrogate in the remark") << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
                                                           << kWatchLines + QStringList{QStringLiteral("\uFFFDx(202)")};
         for (const char *escaped : {"&lt;", "&amp;"}) {

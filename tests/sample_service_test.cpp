@@ -80,22 +80,28 @@ class SampleServiceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY2(service_.port() != 0, qPrintable(service_.errors()));
-    }
+    void initTestCase() { QVERIFY2(service_.port() != 0, qPrintable(service_.errors())); }
 
     void htmlPages_data()
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QStringList>("mentions");
-        QTest::newRow("home page") << "/"
-                                   << QStringList{"Quenlar Tovrel", "/Tovrel.html", "31415926", "27182818", "57721566",
-                                                  "16180339", "14142135"};
+        QTest::newRow("home page") << "/" << QStringList{"Quenlar Tovrel", "/Tovrel.html", "31415926", "27182818",
+                                                         "57721566",       "16180339",     "14142135"};
         QTest::newRow("help page") << "/Tovrel.html"
-                                   << QStringList{"关注列表", "增加关注", "QQ号码", "备注信息", "日志列表", "查看完整版",
-                                                  "使用帮助", "list.xml", "watch list", "请确认对方已开通QQ空间!",
-                                                  "对不起，您无权访问该用户的日志", "对方没用日志", "此用户已存在!",
+                                   << QStringList{"关注列表",
+                                                  "增加关注",
+                                                  "QQ号码",
+                                                  "备注信息",
+                                                  "日志列表",
+                                                  "查看完整版",
+                                                  "使用帮助",
+                                                  "list.xml",
+                                                  "watch list",
+                                                  "请确认对方已开通QQ空间!",
+                                                  "对不起，您无权访问该用户的日志",
+                                                  "对方没用日志",
+                                                  "此用户已存在!",
                                                   "请输入正确的QQ号码!"};
     }
     // UTF-8 pages that say so, whose pictures and links all answer.
@@ -127,8 +133,8 @@ private slots:
         QTest::addColumn<bool>("withImage");
         QTest::newRow("publisher's feed") << "/feed" << QByteArray("utf-8") << "Quenlar Tovrel 开发者日志" << 9
                                           << "Quenlar Tovrel 1.0 发布了" << 12 << true;
-        QTest::newRow("UTF-8 blog") << "/cgi-bin/cgi_rss_out?uin=31415926" << QByteArray("utf-8") << "小溪的随手记"
-                                    << 8 << "一杯午后的茶" << 6 << true;
+        QTest::newRow("UTF-8 blog") << "/cgi-bin/cgi_rss_out?uin=31415926" << QByteArray("utf-8") << "小溪的随手记" << 8
+                                    << "一杯午后的茶" << 6 << true;
         QTest::newRow("GB2312 blog") << "/cgi-bin/cgi_rss_out?uin=27182818" << QByteArray("gb2312") << "山城旧事" << 8
                                      << "冬天的雾" << 5 << true;
         QTest::newRow("blog not in the list") << "/cgi-bin/cgi_rss_out?uin=57721566" << QByteArray("utf-8")

@@ -24,7 +24,8 @@ QByteArray startingList()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n";
     for (int i = 0; i < kStartingEntries; ++i)
-        xml += "  <qq><Name>用户" + QByteArray::number(i) + "</Name><num>" + QByteArray::number(100000 + i) + "</num></qq>\n";
+        xml += "  <qq><Name>用户" + QByteArray::number(i) + "</Name><num>" + QByteArray::number(100000 + i)
+            + "</num></qq>\n";
     return xml + "</list>\n";
 }
 
@@ -36,8 +37,8 @@ QStringList linesOf(const QString &path, QString &error)
         XmlDocument document;
         document.Open(path);
         for (XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            lines << ChildText(entry, QStringLiteral("Name")) + QLatin1Char('(') + ChildText(entry, QStringLiteral("num"))
-                    + QLatin1Char(')');
+            lines << ChildText(entry, QStringLiteral("Name")) + QLatin1Char('(')
+                    + ChildText(entry, QStringLiteral("num")) + QLatin1Char(')');
     } catch (const Error &e) {
         error = e.message();
     }
@@ -126,8 +127,10 @@ private slots:
             // The save under way may have been complete before its "saved" was printed.
             const QStringList before = expected + addedLines(prefix, saved);
             const QStringList after = expected + addedLines(prefix, saved + 1);
-            QVERIFY2(lines == before || (midSave && lines == after),
-                     qPrintable(QStringLiteral("round %1: %2 entries after %3 saves").arg(round).arg(lines.size()).arg(saved)));
+            QVERIFY2(
+                lines == before || (midSave && lines == after),
+                qPrintable(
+                    QStringLiteral("round %1: %2 entries after %3 saves").arg(round).arg(lines.size()).arg(saved)));
             expected = lines;
         }
         qInfo("%d of %d kills landed during a save, %d of them once the new file was open", killedMidSave, kRounds,

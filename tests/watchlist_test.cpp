@@ -84,8 +84,8 @@ private slots:
         QTest::newRow("several entries") << kTwoUsers << QStringList{"甲(101)", "乙(102)"} << "";
         QTest::newRow("entry without Name") << QByteArray("<l><qq><num>5</num></qq></l>") << QStringList{"(5)"} << "";
         QTest::newRow("entry without num") << QByteArray("<l><qq><Name>x</Name></qq></l>") << QStringList{"x()"} << "";
-        QTest::newRow("non-element child") << QByteArray("<l><!-- note --><qq><Name>x</Name><num>1</num></qq></l>")
-                                           << QStringList{"()", "x(1)"} << "";
+        QTest::newRow("non-element child")
+            << QByteArray("<l><!-- note --><qq><Name>x</Name><num>1</num></qq></l>") << QStringList{"()", "x(1)"} << "";
         QTest::newRow("missing") << QByteArray() << QStringList() << "list.xml: No such file or directory.";
         QTest::newRow("malformed") << QByteArray("<l>\n<qq></l>") << QStringList()
                                    << "list.xml: line 2, column 9: Opening and ending tag mismatch: qq line 2 and l.";
@@ -167,21 +167,38 @@ private slots:
         QTest::addColumn<QString>("sourceMode");
         const QStringList both{"甲(101)", "乙(102)"};
         QTest::newRow("named by the feed title")
-            << "200" << "" << QList<Box>() << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(200)"}) << "banner" << "QQ";
+            << "200"
+            << "" << QList<Box>() << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(200)"}) << "banner"
+            << "QQ";
         QTest::newRow("named by the remark")
-            << "200" << "老同学" << QList<Box>() << QStringList{"n0", "n1"} << (both + QStringList{"老同学(200)"}) << "banner" << "QQ";
+            << "200"
+            << "老同学" << QList<Box>() << QStringList{"n0", "n1"} << (both + QStringList{"老同学(200)"}) << "banner"
+            << "QQ";
         QTest::newRow("number kept as typed")
-            << " 2 a" << "" << QList<Box>() << QStringList{"w0"} << (both + QStringList{"w( 2 a)"}) << "banner" << "QQ";
-        QTest::newRow("already watched")
-            << "101" << "" << QList<Box>{kDuplicate} << QStringList{"a0", "a1", "a2"} << both << "banner" << "QQ";
-        QTest::newRow("permission denied")
-            << "403" << "" << QList<Box>{kPermissionDenied} << QStringList() << both << "" << "QQ";
-        QTest::newRow("space not open") << "404" << "" << QList<Box>() << QStringList() << both << "" << "QQ";
-        QTest::newRow("no entries") << "300" << "" << QList<Box>{kNoEntries} << QStringList()
-                                    << (both + QStringList{"无日志(300)"}) << "banner" << "QQ";
-        QTest::newRow("empty number") << "" << "x" << QList<Box>{kAskForNumber} << QStringList{"site0", "site1"} << both
-                                      << "banner" << "rss";
-        QTest::newRow("no channel title") << "400" << "" << QList<Box>() << QStringList{"u0"} << both << "banner" << "QQ";
+            << " 2 a"
+            << "" << QList<Box>() << QStringList{"w0"} << (both + QStringList{"w( 2 a)"}) << "banner"
+            << "QQ";
+        QTest::newRow("already watched") << "101"
+                                         << "" << QList<Box>{kDuplicate} << QStringList{"a0", "a1", "a2"} << both
+                                         << "banner"
+                                         << "QQ";
+        QTest::newRow("permission denied") << "403"
+                                           << "" << QList<Box>{kPermissionDenied} << QStringList() << both << ""
+                                           << "QQ";
+        QTest::newRow("space not open") << "404"
+                                        << "" << QList<Box>() << QStringList() << both << ""
+                                        << "QQ";
+        QTest::newRow("no entries") << "300"
+                                    << "" << QList<Box>{kNoEntries} << QStringList()
+                                    << (both + QStringList{"无日志(300)"}) << "banner"
+                                    << "QQ";
+        QTest::newRow("empty number") << ""
+                                      << "x" << QList<Box>{kAskForNumber} << QStringList{"site0", "site1"} << both
+                                      << "banner"
+                                      << "rss";
+        QTest::newRow("no channel title") << "400"
+                                          << "" << QList<Box>() << QStringList{"u0"} << both << "banner"
+                                          << "QQ";
     }
     void addingAUser()
     {
@@ -247,8 +264,9 @@ private slots:
         TForm1 form(SettingsFor(services.server), desktop);
         addUser(form, "200");
 
-        QCOMPARE(desktop.errors(), (QStringList{"list.xml: No such file or directory.",
-                                                "The document is not loaded (list.xml: No such file or directory)"}));
+        QCOMPARE(desktop.errors(),
+                 (QStringList{"list.xml: No such file or directory.",
+                              "The document is not loaded (list.xml: No such file or directory)"}));
         QVERIFY(!QFile::exists(workspace.path("list.xml")));
         QCOMPARE(form.ListBox1->count(), 0); // ended before the entries
         QCOMPARE(form.windowTitle(), QStringLiteral("Initial caption"));

@@ -48,7 +48,8 @@ private slots:
         QTest::addColumn<bool>("visible");
         const auto row = [](const char *name, const char *kind, QRect geometry, const QString &text,
                             bool visible = true) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << geometry << text << visible;
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << geometry << text
+                                << visible;
         };
         row("Label4", "QLabel", {24, 20, 40, 13}, QStringLiteral("QQ号码"));
         row("Edit1", "QLineEdit", {24, 39, 80, 21}, "");
@@ -113,9 +114,9 @@ private slots:
         TForm1 form(SettingsFor(server), desktop);
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(tabWalk(form), (QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.Edit1,
-                                                    form.WebBrowser2, form.Button2, form.ListBox2, form.Edit2,
-                                                    form.Button3}));
+        QCOMPARE(tabWalk(form),
+                 (QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.Edit1, form.WebBrowser2,
+                                   form.Button2, form.ListBox2, form.Edit2, form.Button3}));
     }
 
     void windowIsFixedAndFocusOnAddButton()
@@ -183,19 +184,27 @@ private slots:
         QTest::addColumn<QString>("caption"); // "" : unchanged
         QTest::addColumn<QString>("error");   // "" : no error box
         const QList<Entry> two = NumberedEntries(QStringLiteral("e"), 2);
-        QTest::newRow("root in other case") << QByteArray("<RSS><channel><title>t</title><item><title>a</title></item></channel></RSS>")
-                                            << QStringList() << "" << "";
-        QTest::newRow("no item") << RssFeed(QStringLiteral("t"), {}) << QStringList() << "t_" << "";
+        QTest::newRow("root in other case")
+            << QByteArray("<RSS><channel><title>t</title><item><title>a</title></item></channel></RSS>")
+            << QStringList() << ""
+            << "";
+        QTest::newRow("no item") << RssFeed(QStringLiteral("t"), {}) << QStringList() << "t_"
+                                 << "";
         QTest::newRow("nodes after the first item")
             << RssFeed(QStringLiteral("t"), two, 9, "<!-- c --><other><title>x</title></other><item/>")
-            << QStringList{"e0", "e1", "", "x", ""} << "t_" << "";
-        QTest::newRow("entry without title") << RssFeed(QStringLiteral("t"), {{QString(), "l", "d", "p"}})
-                                             << QStringList{""} << "t_" << "";
-        QTest::newRow("channel without title") << RssFeed(QString(), two) << QStringList{"e0", "e1"} << "_" << "";
-        QTest::newRow("title holding markup")
-            << RssFeed(QStringLiteral("t"), two, 9, "<item><title>a<b>bold</b></title></item><item><title>z</title></item>")
-            << QStringList{"e0", "e1"} << "t_" << "Element \"title\" holds more than plain text.";
-        QTest::newRow("no channel") << QByteArray("<rss/>") << QStringList() << "" << "The feed has no channel.";
+            << QStringList{"e0", "e1", "", "x", ""} << "t_"
+            << "";
+        QTest::newRow("entry without title")
+            << RssFeed(QStringLiteral("t"), {{QString(), "l", "d", "p"}}) << QStringList{""} << "t_"
+            << "";
+        QTest::newRow("channel without title") << RssFeed(QString(), two) << QStringList{"e0", "e1"} << "_"
+                                               << "";
+        QTest::newRow("title holding markup") << RssFeed(
+            QStringLiteral("t"), two, 9, "<item><title>a<b>bold</b></title></item><item><title>z</title></item>")
+                                              << QStringList{"e0", "e1"} << "t_"
+                                              << "Element \"title\" holds more than plain text.";
+        QTest::newRow("no channel") << QByteArray("<rss/>") << QStringList() << ""
+                                    << "The feed has no channel.";
     }
     void listingEdgeCases()
     {
@@ -210,8 +219,8 @@ private slots:
         TForm1 form(SettingsFor(server), desktop);
 
         QCOMPARE(LinesOf(form.ListBox1), lines);
-        QCOMPARE(form.windowTitle(), caption.isEmpty() ? QStringLiteral("Initial caption")
-                                                       : caption + ProductBanner(server.host()));
+        QCOMPARE(form.windowTitle(),
+                 caption.isEmpty() ? QStringLiteral("Initial caption") : caption + ProductBanner(server.host()));
         QCOMPARE(desktop.errors(), error.isEmpty() ? QStringList() : QStringList{error});
     }
 
@@ -221,8 +230,9 @@ private slots:
     {
         const QList<Entry> entries = NumberedEntries(QStringLiteral("e"), 2);
         TestServer server;
-        server.route("/feed", RssFeed(QStringLiteral("t"), entries, 9,
-                                      "<item><title>bad</title><link>a<b/></link><description>x</description></item>"));
+        server.route("/feed",
+                     RssFeed(QStringLiteral("t"), entries, 9,
+                             "<item><title>bad</title><link>a<b/></link><description>x</description></item>"));
         Workspace workspace;
         RecordingDesktop desktop;
         TForm1 form(SettingsFor(server), desktop);
@@ -256,13 +266,20 @@ private slots:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Cannot load" << "Cannot load.";
-        QTest::newRow("already a period") << "Done." << "Done.";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("exclamation sorts before") << "Stop!" << "Stop!";
-        QTest::newRow("closing parenthesis sorts before") << "(x)" << "(x)";
-        QTest::newRow("digit sorts after") << "HTTP 404" << "HTTP 404.";
-        QTest::newRow("slash sorts after") << "http://a/" << "http://a/.";
+        QTest::newRow("letter") << "Cannot load"
+                                << "Cannot load.";
+        QTest::newRow("already a period") << "Done."
+                                          << "Done.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("exclamation sorts before") << "Stop!"
+                                                  << "Stop!";
+        QTest::newRow("closing parenthesis sorts before") << "(x)"
+                                                          << "(x)";
+        QTest::newRow("digit sorts after") << "HTTP 404"
+                                           << "HTTP 404.";
+        QTest::newRow("slash sorts after") << "http://a/"
+                                           << "http://a/.";
         QTest::newRow("chinese") << QStringLiteral("无法读取") << QStringLiteral("无法读取.");
     }
     void closingPeriod()

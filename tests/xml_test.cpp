@@ -64,8 +64,8 @@ private slots:
         QTest::addColumn<QString>("children");
         QTest::newRow("whitespace between elements") << QByteArray("<r>\n  <a/>\n\t<b/>  </r>") << "a,b";
         QTest::newRow("text between elements") << QByteArray("<r><a/> x <b/></r>") << "a,#text,b";
-        QTest::newRow("cdata comment pi") << QByteArray("<r> <![CDATA[ ]]> <!--c--> <?pi x?> </r>")
-                                         << "#cdata-section,#comment,pi";
+        QTest::newRow("cdata comment pi")
+            << QByteArray("<r> <![CDATA[ ]]> <!--c--> <?pi x?> </r>") << "#cdata-section,#comment,pi";
         QTest::newRow("prefixes") << QByteArray("<r xmlns:p='u'><p:a/><b/></r>") << "p:a,b";
         QTest::newRow("default namespace") << QByteArray("<r xmlns='u'><a/></r>") << "a";
         QTest::newRow("empty root") << QByteArray("<r/>") << "";
@@ -90,23 +90,40 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text"); // "<error>" when reading must fail
-        QTest::newRow("plain") << QByteArray("<r><t>a &amp; b</t></r>") << "t" << "a & b";
-        QTest::newRow("cdata") << QByteArray("<r><t><![CDATA[<b>x</b>]]></t></r>") << "t" << "<b>x</b>";
-        QTest::newRow("missing") << QByteArray("<r><u>a</u></r>") << "t" << "";
-        QTest::newRow("empty") << QByteArray("<r><t/></r>") << "t" << "";
-        QTest::newRow("blank") << QByteArray("<r><t>  </t></r>") << "t" << "";
-        QTest::newRow("case sensitive") << QByteArray("<r><Title>a</Title></r>") << "title" << "";
-        QTest::newRow("first of two") << QByteArray("<r><t>1</t><t>2</t></r>") << "t" << "1";
-        QTest::newRow("qualified name wins") << QByteArray("<r><x:t xmlns:x='u'>q</x:t><t>p</t></r>") << "t" << "p";
-        QTest::newRow("local name fallback") << QByteArray("<r><x:t xmlns:x='u'>q</x:t></r>") << "t" << "q";
-        QTest::newRow("by qualified name") << QByteArray("<r xmlns:x='u'><t>p</t><x:t>q</x:t></r>") << "x:t" << "q";
-        QTest::newRow("namespace must match") << QByteArray("<r xmlns='U'><t xmlns='V'>a</t><t>b</t></r>") << "t" << "b";
-        QTest::newRow("namespace case") << QByteArray("<r xmlns='http://A/'><t xmlns='http://a/'>a</t></r>") << "t" << "a";
-        QTest::newRow("no namespace on parent") << QByteArray("<r><t xmlns='V'>a</t></r>") << "t" << "a";
-        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t>&e;</t></r>") << "t" << "ent";
-        QTest::newRow("markup inside") << QByteArray("<r><t>a<b/></t></r>") << "t" << "<error>";
-        QTest::newRow("text and cdata") << QByteArray("<r><t>a<![CDATA[b]]></t></r>") << "t" << "<error>";
-        QTest::newRow("comment inside") << QByteArray("<r><t><!--c--></t></r>") << "t" << "<error>";
+        QTest::newRow("plain") << QByteArray("<r><t>a &amp; b</t></r>") << "t"
+                               << "a & b";
+        QTest::newRow("cdata") << QByteArray("<r><t><![CDATA[<b>x</b>]]></t></r>") << "t"
+                               << "<b>x</b>";
+        QTest::newRow("missing") << QByteArray("<r><u>a</u></r>") << "t"
+                                 << "";
+        QTest::newRow("empty") << QByteArray("<r><t/></r>") << "t"
+                               << "";
+        QTest::newRow("blank") << QByteArray("<r><t>  </t></r>") << "t"
+                               << "";
+        QTest::newRow("case sensitive") << QByteArray("<r><Title>a</Title></r>") << "title"
+                                        << "";
+        QTest::newRow("first of two") << QByteArray("<r><t>1</t><t>2</t></r>") << "t"
+                                      << "1";
+        QTest::newRow("qualified name wins") << QByteArray("<r><x:t xmlns:x='u'>q</x:t><t>p</t></r>") << "t"
+                                             << "p";
+        QTest::newRow("local name fallback") << QByteArray("<r><x:t xmlns:x='u'>q</x:t></r>") << "t"
+                                             << "q";
+        QTest::newRow("by qualified name") << QByteArray("<r xmlns:x='u'><t>p</t><x:t>q</x:t></r>") << "x:t"
+                                           << "q";
+        QTest::newRow("namespace must match") << QByteArray("<r xmlns='U'><t xmlns='V'>a</t><t>b</t></r>") << "t"
+                                              << "b";
+        QTest::newRow("namespace case") << QByteArray("<r xmlns='http://A/'><t xmlns='http://a/'>a</t></r>") << "t"
+                                        << "a";
+        QTest::newRow("no namespace on parent") << QByteArray("<r><t xmlns='V'>a</t></r>") << "t"
+                                                << "a";
+        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t>&e;</t></r>") << "t"
+                                         << "ent";
+        QTest::newRow("markup inside") << QByteArray("<r><t>a<b/></t></r>") << "t"
+                                       << "<error>";
+        QTest::newRow("text and cdata") << QByteArray("<r><t>a<![CDATA[b]]></t></r>") << "t"
+                                        << "<error>";
+        QTest::newRow("comment inside") << QByteArray("<r><t><!--c--></t></r>") << "t"
+                                        << "<error>";
     }
     void childText()
     {
@@ -159,16 +176,16 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("gb2312 label, gbk characters")
-            << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(text) + "</t></r>" << QByteArray("text/xml") << text;
+        QTest::newRow("gb2312 label, gbk characters") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(text)
+                + "</t></r>" << QByteArray("text/xml") << text;
         QTest::newRow("gbk label") << "<?xml version='1.0' encoding='GBK'?><r><t>" + gb18030(text) + "</t></r>"
                                    << QByteArray("text/xml") << text;
-        QTest::newRow("utf-16 with bom")
-            << encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>") + text + QStringLiteral("</t></r>"),
-                       QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
-            << QByteArray("text/xml") << text;
-        QTest::newRow("charset only in header") << "<r><t>" + gb18030(text) + "</t></r>"
-                                                << QByteArray("text/xml; charset=gbk") << text;
+        QTest::newRow("utf-16 with bom") << encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>")
+                                                        + text + QStringLiteral("</t></r>"),
+                                                    QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
+                                         << QByteArray("text/xml") << text;
+        QTest::newRow("charset only in header")
+            << "<r><t>" + gb18030(text) + "</t></r>" << QByteArray("text/xml; charset=gbk") << text;
         QTest::newRow("declaration beats header")
             << "<?xml version='1.0' encoding='utf-8'?><r><t>" + text.toUtf8() + "</t></r>"
             << QByteArray("text/xml; charset=gbk") << text;
@@ -178,8 +195,8 @@ private slots:
         const QString longText = QStringLiteral("一二三四五六七八九十喆").repeated(3000);
         QTest::newRow("long gb2312") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(longText) + "</t></r>"
                                      << QByteArray("text/xml") << longText;
-        QTest::newRow("long, charset in header") << "<r><t>" + gb18030(longText) + "</t></r>"
-                                                 << QByteArray("text/xml; charset=gb2312") << longText;
+        QTest::newRow("long, charset in header")
+            << "<r><t>" + gb18030(longText) + "</t></r>" << QByteArray("text/xml; charset=gb2312") << longText;
         QTest::newRow("long utf-8") << "<r><t>" + longText.toUtf8() + "</t></r>" << QByteArray("text/xml") << longText;
     }
     void encodings()
@@ -224,7 +241,8 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 'lol'>";
         for (int i = 1; i <= 9; ++i)
-            laughs += "<!ENTITY l" + QByteArray::number(i) + " '" + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+            laughs += "<!ENTITY l" + QByteArray::number(i) + " '"
+                + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
         laughs += "]><r><t>&l9;</t></r>";
         QTest::newRow("billion laughs") << laughs;
         const QByteArray quadratic = "<!DOCTYPE r [<!ENTITY a '" + QByteArray(50000, 'a') + "'>]><r><t>"
@@ -254,7 +272,9 @@ private slots:
             ParseXml(xml, QStringLiteral("list.xml"));
             QFAIL("parsed");
         } catch (const Error &error) {
-            QVERIFY2(QRegularExpression(QStringLiteral("^list\\.xml: line \\d+, column \\d+: .+")).match(error.message()).hasMatch(),
+            QVERIFY2(QRegularExpression(QStringLiteral("^list\\.xml: line \\d+, column \\d+: .+"))
+                         .match(error.message())
+                         .hasMatch(),
                      qPrintable(error.message()));
         }
     }
@@ -270,7 +290,8 @@ private slots:
             document.DocumentElement();
             QFAIL("no error");
         } catch (const Error &error) {
-            QVERIFY2(error.message().contains(path + QStringLiteral(": No such file or directory")), qPrintable(error.message()));
+            QVERIFY2(error.message().contains(path + QStringLiteral(": No such file or directory")),
+                     qPrintable(error.message()));
         }
         QVERIFY_THROWS_EXCEPTION(Error, document.Save());
         QVERIFY(!QFile::exists(path));
@@ -280,13 +301,20 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<QString>("error"); // empty when the document must load
-        QTest::newRow("200") << "/ok" << "";
-        QTest::newRow("redirect") << "/moved" << "";
-        QTest::newRow("404") << "/missing" << "the server answered 404 Not Found";
-        QTest::newRow("500") << "/broken" << "the server answered 500 Internal Server Error";
-        QTest::newRow("redirect loop") << "/loop" << "Cannot load";
-        QTest::newRow("never answers") << "/stall" << "no complete answer within 0.5 seconds";
-        QTest::newRow("oversized") << "/huge" << "larger than 64 MiB";
+        QTest::newRow("200") << "/ok"
+                             << "";
+        QTest::newRow("redirect") << "/moved"
+                                  << "";
+        QTest::newRow("404") << "/missing"
+                             << "the server answered 404 Not Found";
+        QTest::newRow("500") << "/broken"
+                             << "the server answered 500 Internal Server Error";
+        QTest::newRow("redirect loop") << "/loop"
+                                       << "Cannot load";
+        QTest::newRow("never answers") << "/stall"
+                                       << "no complete answer within 0.5 seconds";
+        QTest::newRow("oversized") << "/huge"
+                                   << "larger than 64 MiB";
     }
     void http()
     {
@@ -294,7 +322,8 @@ private slots:
         QFETCH(QString, error);
         TestServer server;
         server.route(QStringLiteral("/ok"), "<r><t>fine</t></r>");
-        server.route(QStringLiteral("/moved"), {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}, false});
+        server.route(QStringLiteral("/moved"),
+                     {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}, false});
         server.route(QStringLiteral("/broken"), {500, "oops", {}, false});
         server.route(QStringLiteral("/loop"), {302, {}, {{"Location", "/loop"}}, false});
         server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});

@@ -5,7 +5,8 @@
 #include <QSaveFile>
 #include <cerrno>
 
-void WriteFileAtomically(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions)
+void WriteFileAtomically(const QString &path, const QByteArray &bytes,
+                         std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
     // Unbuffered, so that a write that fails (a full disk) is seen here and

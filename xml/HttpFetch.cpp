@@ -32,8 +32,7 @@ QByteArray charsetOf(const QByteArray &contentType)
 
 class WaitCursor {
 public:
-    WaitCursor()
-        : shown_(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
+    WaitCursor() : shown_(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
     {
         if (shown_)
             QGuiApplication::setOverrideCursor(Qt::WaitCursor);
@@ -103,10 +102,12 @@ FetchedBody HttpGet(const QString &address, std::chrono::milliseconds timeout)
 
     if (tooLarge)
         throw Error(QStringLiteral("Cannot load %1: the document is larger than %2 MiB")
-                        .arg(address).arg(kMaxBodyBytes / (1024 * 1024)));
+                        .arg(address)
+                        .arg(kMaxBodyBytes / (1024 * 1024)));
     if (timedOut)
         throw Error(QStringLiteral("Cannot load %1: no complete answer within %2 seconds")
-                        .arg(address).arg(std::chrono::duration<double>(timeout).count()));
+                        .arg(address)
+                        .arg(std::chrono::duration<double>(timeout).count()));
     // Quitting the application ends every event loop, this one too.
     if (!reply->isFinished())
         throw Error(QStringLiteral("Cannot load %1: the program is closing").arg(address));
@@ -119,18 +120,24 @@ FetchedBody HttpGet(const QString &address, std::chrono::milliseconds timeout)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw Error(QStringLiteral("Cannot load %1: the server answered %2 %3").arg(address).arg(status.toInt()).arg(reason).trimmed());
+        throw Error(QStringLiteral("Cannot load %1: the server answered %2 %3")
+                        .arg(address)
+                        .arg(status.toInt())
+                        .arg(reason)
+                        .trimmed());
     }
     // Qt reports a compressed reply that is damaged, or that unpacks past the
     // safety threshold, in one way and with no detail.
     if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding"))
         throw Error(QStringLiteral("Cannot load %1: the compressed reply is damaged or unpacks to more than %2 MiB")
-                        .arg(address).arg(kMaxBodyBytes / (1024 * 1024)));
+                        .arg(address)
+                        .arg(kMaxBodyBytes / (1024 * 1024)));
     if (reply->error() != QNetworkReply::NoError)
         throw Error(QStringLiteral("Cannot load %1: %2").arg(address, reply->errorString()));
     body += reply->readAll();
     if (body.size() > kMaxBodyBytes)
         throw Error(QStringLiteral("Cannot load %1: the document is larger than %2 MiB")
-                        .arg(address).arg(kMaxBodyBytes / (1024 * 1024)));
+                        .arg(address)
+                        .arg(kMaxBodyBytes / (1024 * 1024)));
     return {body, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
 }

@@ -12,7 +12,9 @@
 class XmlDocument {
 public:
     explicit XmlDocument(std::chrono::milliseconds fetchTimeout = std::chrono::seconds(30))
-        : fetchTimeout_(fetchTimeout) {}
+        : fetchTimeout_(fetchTimeout)
+    {
+    }
 
     void Load(const QString &address);
     // Records the file name for Save() and loads the document from it.

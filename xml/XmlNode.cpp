@@ -95,7 +95,8 @@ QString documentSafe(const QString &text)
             ++i;
             continue;
         }
-        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
+        const bool allowed =
+            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD);
         if (!allowed)
             safe[i] = QChar::ReplacementCharacter;
     }
@@ -180,7 +181,8 @@ void XmlNode::SetText(const QString &text)
     }
     const QByteArray utf8 = documentSafe(text).toUtf8();
     if (!utf8.isEmpty())
-        xmlAddChild(node, xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), utf8.size()));
+        xmlAddChild(node,
+                    xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), utf8.size()));
 }
 
 XmlNode XmlNode::AddChild(const QString &name)
@@ -199,7 +201,8 @@ XmlNode XmlNode::AddChild(const QString &name)
             ns = nullptr;
         }
     }
-    const xmlNodePtr child = xmlNewDocNode(node->doc, ns, reinterpret_cast<const xmlChar *>(localName.constData()), nullptr);
+    const xmlNodePtr child =
+        xmlNewDocNode(node->doc, ns, reinterpret_cast<const xmlChar *>(localName.constData()), nullptr);
     if (!child || !xmlAddChild(node, child))
         throw Error(QStringLiteral("Cannot add element \"%1\"").arg(name));
     return XmlNode(document_, child);

@@ -10,8 +10,7 @@
 class XmlNode {
 public:
     XmlNode() = default;
-    XmlNode(std::shared_ptr<xmlDoc> document, xmlNodePtr node)
-        : document_(std::move(document)), node_(node) {}
+    XmlNode(std::shared_ptr<xmlDoc> document, xmlNodePtr node) : document_(std::move(document)), node_(node) {}
 
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return node_ != nullptr; }

@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <limits>
 
 namespace {
 
@@ -126,7 +126,11 @@ QString describe(const FirstError &error, const QString &source)
     if (error.text.isEmpty())
         return QStringLiteral("%1: not a well-formed XML document").arg(source);
     if (error.line > 0)
-        return QStringLiteral("%1: line %2, column %3: %4").arg(source).arg(error.line).arg(error.column).arg(error.text);
+        return QStringLiteral("%1: line %2, column %3: %4")
+            .arg(source)
+            .arg(error.line)
+            .arg(error.column)
+            .arg(error.text);
     return QStringLiteral("%1: %2").arg(source, error.text);
 }
 

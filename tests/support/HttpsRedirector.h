@@ -11,8 +11,7 @@
 
 class HttpsRedirector : public QObject {
 public:
-    explicit HttpsRedirector(const QByteArray &location)
-        : location_(location)
+    explicit HttpsRedirector(const QByteArray &location) : location_(location)
     {
         const QSslCertificate certificate(kCertificate);
         QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();

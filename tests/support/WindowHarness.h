@@ -119,7 +119,8 @@ inline QList<Entry> NumberedEntries(const QString &prefix, int count)
     for (int i = 0; i < count; ++i) {
         const QString n = QString::number(i);
         entries.append({prefix + n, QStringLiteral("http://blog.example/") + prefix + n,
-                        QStringLiteral("<p>") + prefix + n + QStringLiteral(" 正文</p>"), QStringLiteral("2026-01-0") + n});
+                        QStringLiteral("<p>") + prefix + n + QStringLiteral(" 正文</p>"),
+                        QStringLiteral("2026-01-0") + n});
     }
     return entries;
 }
@@ -132,13 +133,13 @@ inline QStringList LinesOf(const QListWidget *list)
     return lines;
 }
 
-#define TOVREL_WINDOW_TEST_MAIN(TestClass)                                 \
-    int main(int argc, char *argv[])                                       \
-    {                                                                      \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);        \
-        QApplication application(argc, argv);                              \
-        QCoreApplication::setApplicationName(QStringLiteral("tovrel-test")); \
-        QStandardPaths::setTestModeEnabled(true);                          \
-        TestClass test;                                                    \
-        return QTest::qExec(&test, argc, argv);                            \
+#define TOVREL_WINDOW_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                                                    \
+        QApplication application(argc, argv);                                                                          \
+        QCoreApplication::setApplicationName(QStringLiteral("tovrel-test"));                                           \
+        QStandardPaths::setTestModeEnabled(true);                                                                      \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
     }
