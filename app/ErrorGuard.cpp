@@ -1,9 +1,20 @@
 #include "app/ErrorGuard.h"
 
 #include "app/Desktop.h"
-#include "xml/Error.h"
+#include "core/Error.h"
 
+#include <QCoreApplication>
 #include <exception>
+
+namespace Tovrel {
+
+namespace {
+
+struct GuardText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::ErrorGuard)
+};
+
+} // namespace
 
 QString WithClosingPeriod(const QString &message)
 {
@@ -14,16 +25,19 @@ QString WithClosingPeriod(const QString &message)
 
 void RunGuarded(Desktop &desktop, const std::function<void()> &handler)
 {
-    QString message;
+    std::optional<Error> caught;
     try {
         handler();
         return;
     } catch (const Error &error) {
-        message = error.message();
+        caught = error;
     } catch (const std::exception &error) {
-        message = QString::fromLocal8Bit(error.what());
+        caught = Error(Error::Kind::Internal, QString::fromLocal8Bit(error.what()));
     } catch (...) {
-        message = QStringLiteral("An unexpected error occurred");
+        caught = Error(Error::Kind::Internal, GuardText::tr("An unexpected error occurred"));
     }
-    desktop.ShowError(WithClosingPeriod(message), kApplicationTitle);
+    if (caught->kind() != Error::Kind::Cancelled)
+        desktop.ShowError(WithClosingPeriod(caught->message()), kApplicationTitle, *caught);
 }
+
+} // namespace Tovrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+namespace Tovrel {
+
 class Desktop;
 
 // The application's title; it titles the error box.
@@ -13,5 +15,8 @@ inline const QString kApplicationTitle = QStringLiteral("Quenlar Tovrel");
 QString WithClosingPeriod(const QString &message);
 
 // Runs one handler. An error ends it where it happened, keeps what it had
-// already changed, and is shown in the error box; nothing is thrown on.
+// already changed, and is shown in the error box; a fetch the user cancelled
+// ends it silently. Nothing is thrown on into the event loop.
 void RunGuarded(Desktop &desktop, const std::function<void()> &handler);
+
+} // namespace Tovrel

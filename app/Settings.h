@@ -3,6 +3,8 @@
 #include <QString>
 #include <chrono>
 
+namespace Tovrel {
+
 // The program's fixed values. The program takes them from the build
 // (FromBuild); tests make their own.
 struct Settings {
@@ -14,3 +16,5 @@ struct Settings {
 
     static Settings FromBuild();
 };
+
+} // namespace Tovrel

@@ -1,8 +1,8 @@
 // Program entry: sets up the application, creates the main window (which
 // lists the start-up feed) and runs until the window closes.
 
+#include "app/ApplicationSetup.h"
 #include "app/Desktop.h"
-#include "app/ErrorGuard.h"
 #include "app/Settings.h"
 #include "app/Unit1.h"
 
@@ -10,13 +10,12 @@
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the browser views need it
+    using namespace Tovrel;
+    PrepareApplication();
     QApplication application(argc, argv);
     // The main window owns its taskbar entry on Linux desktops as it is.
     const Settings settings = Settings::FromBuild();
-    application.setProperty("helpFile", QStringLiteral("http://") + settings.SiteAddress);
-    // Not the display name: that would be appended to every window caption.
-    QCoreApplication::setApplicationName(kApplicationTitle);
+    SetUpApplication(application, settings);
 
     RealDesktop desktop;
     TForm1 Form1(settings, desktop);

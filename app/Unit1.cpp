@@ -1,20 +1,22 @@
 #include "app/Unit1.h"
 
 #include "app/Desktop.h"
+#include "app/EntryPage.h"
 #include "app/ErrorGuard.h"
 #include "app/InputMethod.h"
-#include "app/ListBoxClick.h"
-#include "feed/EntryPage.h"
+#include "app/ListBox.h"
+#include "feed/EntryDisplay.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
+
+namespace Tovrel {
 
 namespace {
 
@@ -27,16 +29,11 @@ Control *place(Control *control, int left, int top, int width, int height)
 
 QLabel *label(QWidget *form, const QString &text, int left, int top, int width, int height)
 {
-    auto *control = place(new QLabel(text, form), left, top, width, height);
+    auto *control = place(new QLabel(form), left, top, width, height);
+    // Labels show entries' titles and addresses: text, never markup.
+    control->setTextFormat(Qt::PlainText);
+    control->setText(text);
     control->adjustSize(); // labels fit their text
-    return control;
-}
-
-QListWidget *listBox(QWidget *form, int left, int top, int width, int height)
-{
-    auto *control = place(new QListWidget(form), left, top, width, height);
-    control->setSelectionMode(QAbstractItemView::SingleSelection);
-    control->setUniformItemSizes(true);
     return control;
 }
 
@@ -46,10 +43,11 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      XMLDocument1(settings.fetchTimeout), XMLDocument2(settings.fetchTimeout), settings_(settings), desktop_(desktop)
+      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress_}),
+      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress_}), settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(settings_.InitialCaption);
+    SetCaption(settings_.InitialCaption);
     move(229, 50);
     setFixedSize(954, 668);
     QPalette buttonFace = palette();
@@ -73,21 +71,21 @@ void TForm1::createControls()
     Edit2 = place(new QLineEdit(this), 24, 100, 80, 21);
     Button1 = place(new QPushButton(QStringLiteral("增加关注"), this), 24, 140, 65, 25);
     Label8 = label(this, QStringLiteral("关注列表:"), 110, 20, 52, 13);
-    ListBox2 = listBox(this, 110, 39, 187, 126);
+    ListBox2 = place(new ListBox(this), 110, 39, 187, 126);
     Label7 = label(this, QStringLiteral("日志列表"), 24, 171, 48, 13);
-    ListBox1 = listBox(this, 24, 190, 273, 157);
-    Label2 = new QLabel(QStringLiteral("日志名称："), this);
+    ListBox1 = place(new ListBox(this), 24, 190, 273, 157);
+    Label2 = label(this, QStringLiteral("日志名称："), 303, 8, 105, 25);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPixelSize(21);
     Label2->setFont(titleFont);
-    place(Label2, 303, 8, 105, 25)->adjustSize();
+    Label2->adjustSize();
     WebBrowser1 = place(new QWebEngineView(this), 303, 39, 626, 308);
     Button3 = place(new QPushButton(QStringLiteral("使用帮助"), this), 24, 353, 104, 25);
     Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), this), 167, 353, 105, 25);
     Memo1->setVisible(false);
     Memo1->setEnabled(false);
     Button2 = place(new QPushButton(QStringLiteral("查看完整版"), this), 303, 353, 104, 25);
-    Label5 = label(this, QStringLiteral("更新时间："), 479, 353, 60, 13);
+    Label5 = label(this, kUpdateTimePrefix, 479, 353, 60, 13);
     Label3 = label(this, QStringLiteral("日志地址："), 479, 372, 60, 13);
     WebBrowser2 = place(new QWebEngineView(this), 24, 400, 905, 231);
     Label1 = label(this, settings_.NoticeText, 311, 647, 399, 13);
@@ -149,8 +147,8 @@ bool TForm1::focusNextPrevChild(bool next)
 
 void TForm1::connectHandlers()
 {
-    OnListBoxClick(ListBox1, [this] { guarded(&TForm1::ListBox1Click); });
-    OnListBoxClick(ListBox2, [this] { guarded(&TForm1::ListBox2Click); });
+    connect(ListBox1, &ListBox::lineClicked, this, [this] { guarded(&TForm1::ListBox1Click); });
+    connect(ListBox2, &ListBox::lineClicked, this, [this] { guarded(&TForm1::ListBox2Click); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
@@ -167,8 +165,4 @@ void TForm1::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::FormClose()
-{
-    // Nothing to do: the watch list was saved with each addition, and
-    // closing the main window ends the program.
-}
+} // namespace Tovrel

@@ -1,21 +1,29 @@
 #pragma once
 
+#include "app/FetchProgress.h"
 #include "app/Settings.h"
-#include "app/SharedState.h"
+#include "feed/SharedState.h"
 #include "xml/XmlDocument.h"
 
 #include <QWidget>
 
-class Desktop;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QWebEngineView;
 
+namespace Tovrel {
+
+class Desktop;
+class ListBox;
+struct FeedListing;
+struct LinesRead;
+
 // The main window. Creating it runs FormCreate; every handler runs inside
-// the application-wide error guard.
+// the application-wide error guard. The handlers follow their commands'
+// steps: the subsystems do the work and return what to show, and the
+// handlers show it on the controls.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -25,7 +33,7 @@ public:
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
     QLineEdit *Edit1, *Edit2;
     QPushButton *Button1, *Button2, *Button3;
-    QListWidget *ListBox1, *ListBox2;
+    ListBox *ListBox1, *ListBox2;
     QPlainTextEdit *Memo1;
     QWebEngineView *WebBrowser1, *WebBrowser2;
 
@@ -42,6 +50,9 @@ public:
     void Button2Click();
     void Button3Click();
 
+    // The third step of FormCreate: the default feed, listed.
+    void ListDefaultFeed();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
@@ -50,9 +61,23 @@ private:
     void createControls();
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
-    void ListDefaultFeedAtStartUp();
     void guarded(void (TForm1::*handler)());
+
+    // Shows what a listing returned; false, showing nothing, for a root
+    // other than "rss".
+    bool ShowFeedListing(const FeedListing &listing);
+    // Replaces the entry list's lines; then the error the listing ended on.
+    void ShowEntryLines(const LinesRead &entries);
+    // Empties the watch view and shows every entry again.
+    void FillWatchView();
+    // Adds lines to the watch view; then the error the reading ended on.
+    void AppendWatchLines(const LinesRead &read);
+    void SetCaption(const QString &caption);
+    QString banner() const;
 
     Settings settings_;
     Desktop &desktop_;
+    FetchProgress fetchProgress_;
 };
+
+} // namespace Tovrel

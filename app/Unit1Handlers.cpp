@@ -1,42 +1,66 @@
 // The main window's event handlers. Each follows its command's steps; the
-// work of each step is done by the subsystem that owns it.
+// work of each step is done by the subsystem that owns it, and the handler
+// shows what that returns.
 
 #include "app/Desktop.h"
+#include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "browser/ExternalBrowser.h"
+#include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
-#include "feed/FeedAddresses.h"
 #include "feed/Listing.h"
+#include "feed/PageFile.h"
 #include "watchlist/WatchList.h"
 
+#include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QWebEngineView>
+
+namespace Tovrel {
 
 namespace {
 
 const QString kInformation = QStringLiteral("信息提示");
 const QString kPermissionDenied = QStringLiteral("对不起，您无权访问该用户的日志");
 
+// Sets a label's text and fits the label to it.
+void SetLabelCaption(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->adjustSize();
+}
+
 } // namespace
 
 void TForm1::FormCreate()
 {
-    WebBrowser2->setUrl(QUrl(QStringLiteral("http://") + settings_.SiteAddress + QStringLiteral("/")));
-    OpenWatchList(XMLDocument2, shared, ListBox2);
-    ListDefaultFeedAtStartUp();
+    WebBrowser2->setUrl(QUrl(HomePageAddress(settings_.SiteAddress)));
+    AppendWatchLines(OpenWatchList(XMLDocument2, shared));
+    ListDefaultFeed();
 }
 
-void TForm1::ListDefaultFeedAtStartUp()
+void TForm1::ListDefaultFeed()
 {
     XMLDocument1.Load(DefaultFeedAddress(settings_.SiteAddress));
     shared.sourceMode = QStringLiteral("rss");
-    ListFeed(XMLDocument1, shared, this, ListBox1, ProductBanner(settings_.SiteAddress));
+    ShowFeedListing(ListFeed(XMLDocument1, shared, banner()));
 }
 
 void TForm1::ListBox1Click()
 {
-    ShowSelectedEntry(shared, {ListBox1, Label2, Label3, Memo1, WebBrowser1, Label5});
+    if (ListBox1->count() == 0)
+        return;
+    const std::optional<EntryText> entry = EntryToShow(shared, ListBox1->currentRow());
+    if (!entry)
+        return;
+    SetLabelCaption(Label2, entry->title());
+    SetLabelCaption(Label3, entry->link());
+    shared.displayedLink = entry->link();
+    Memo1->setPlainText(entry->description());
+    WritePageFile(entry->description());
+    WebBrowser1->setUrl(PageFileUrl());
+    SetLabelCaption(Label5, entry->updateTime());
 }
 
 void TForm1::ListBox2Click()
@@ -47,13 +71,14 @@ void TForm1::ListBox2Click()
     shared.watchNode = XMLDocument2.DocumentElement().ChildAt(ListBox2->currentRow());
     const QString number = ChildText(shared.watchNode, QStringLiteral("num"));
     XMLDocument1.Load(FeedAddressFor(settings_.FeedServiceHost, number));
-    if (ListFeed(XMLDocument1, shared, this, ListBox1, ProductBanner(settings_.SiteAddress)) == ListingResult::NotRss)
+    if (!ShowFeedListing(ListFeed(XMLDocument1, shared, banner())))
         desktop_.ShowNotice(QStringLiteral("请确认对方已开通QQ空间!"), kInformation);
 }
 
 void TForm1::Button1Click()
 {
-    StartEntryList(shared, ListBox1);
+    ListBox1->clear();
+    StartEntryList(shared);
     const QString number = Edit1->text();
     if (!number.isEmpty()) {
         XMLDocument1.Load(FeedAddressFor(settings_.FeedServiceHost, number));
@@ -79,15 +104,15 @@ void TForm1::Button1Click()
         } else {
             desktop_.ShowNotice(QStringLiteral("此用户已存在!"), kInformation);
         }
-        FillWatchView(XMLDocument2, shared, ListBox2);
+        FillWatchView();
     }
 
-    setWindowTitle(ProductBanner(settings_.SiteAddress));
+    SetCaption(banner());
     shared.itemNode = FindChild(shared.channelNode, QStringLiteral("item"));
     if (!shared.itemNode)
         desktop_.ShowNotice(QStringLiteral("对方没用日志"), QString());
     else
-        ListEntryLoop(shared, ListBox1);
+        ShowEntryLines(ListEntryLoop(shared));
 }
 
 void TForm1::Button2Click()
@@ -107,3 +132,48 @@ void TForm1::Button3Click()
 {
     OpenInWebBrowser(HelpPageAddress(settings_.SiteAddress), [this](const QUrl &url) { return desktop_.OpenUrl(url); });
 }
+
+void TForm1::FormClose()
+{
+    // Nothing to do: the watch list was saved with each addition, and
+    // closing the main window ends the program.
+}
+
+bool TForm1::ShowFeedListing(const FeedListing &listing)
+{
+    if (!listing.isRss)
+        return false;
+    SetCaption(listing.caption);
+    ShowEntryLines(listing.entries);
+    return true;
+}
+
+void TForm1::ShowEntryLines(const LinesRead &entries)
+{
+    ListBox1->setLines(entries.lines);
+    entries.rethrowFailure();
+}
+
+void TForm1::FillWatchView()
+{
+    ListBox2->clear();
+    AppendWatchLines(WatchViewLines(XMLDocument2, shared));
+}
+
+void TForm1::AppendWatchLines(const LinesRead &read)
+{
+    ListBox2->setLines(ListBox2->lines() + read.lines);
+    read.rethrowFailure();
+}
+
+void TForm1::SetCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+QString TForm1::banner() const
+{
+    return ProductBanner(settings_.SiteAddress);
+}
+
+} // namespace Tovrel

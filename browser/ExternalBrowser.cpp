@@ -1,19 +1,34 @@
 #include "browser/ExternalBrowser.h"
 
-#include "xml/Error.h"
+#include "core/Error.h"
 
-QString HelpPageAddress(const QString &SiteAddress)
+#include <QCoreApplication>
+
+namespace Tovrel {
+
+namespace {
+
+struct BrowserText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Browser)
+};
+
+} // namespace
+
+bool IsWebAddress(const QUrl &url)
 {
-    // The desktop's opener needs the scheme spelled out.
-    return QStringLiteral("http://") + SiteAddress + QStringLiteral("/Tovrel.html");
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
+        && !url.host().isEmpty();
 }
 
 void OpenInWebBrowser(const QString &address, const std::function<bool(const QUrl &)> &openUrl)
 {
     const QUrl url(address);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        throw Error(QStringLiteral("Not a web address: %1").arg(address));
+    if (!IsWebAddress(url))
+        throw Error(Error::Kind::Browser, BrowserText::tr("Not a web address: %1").arg(address), address);
     if (!openUrl(url))
-        throw Error(QStringLiteral("No web browser could be started for %1").arg(address));
+        throw Error(Error::Kind::Browser, BrowserText::tr("No web browser could be started for %1").arg(address),
+                    address);
 }
+
+} // namespace Tovrel

@@ -1,36 +1,39 @@
 #include "feed/EntryDisplay.h"
 
-#include "feed/PageFile.h"
+namespace Tovrel {
 
-#include <QLabel>
-#include <QListWidget>
-#include <QPlainTextEdit>
-#include <QWebEngineView>
-
-void SetLabelCaption(QLabel *label, const QString &text)
+EntryText::EntryText(const XmlNode &item)
 {
-    label->setText(text);
-    label->adjustSize();
+    try {
+        for (const char *name : {"title", "link", "description", "pubDate"}) {
+            fields_[read_] = ChildText(item, QLatin1String(name));
+            ++read_;
+        }
+        fields_[3].prepend(kUpdateTimePrefix);
+    } catch (...) {
+        failure_ = std::current_exception();
+    }
 }
 
-void ShowSelectedEntry(SharedState &state, const EntryControls &window)
+const QString &EntryText::field(int index) const
 {
-    if (window.ListBox1->count() == 0)
-        return;
-    const int line = window.ListBox1->currentRow();
+    if (index >= read_)
+        std::rethrow_exception(failure_);
+    return fields_[index];
+}
+
+std::optional<EntryText> EntryToShow(SharedState &state, int line)
+{
+    // A line shows the entry the listing read for it, not a node found by
+    // counting the channel's children again: feeds differ in how many
+    // children come before the first entry, and after a failed load the
+    // channel may no longer be the one listed.
     if (line < 0 || line >= int(state.listedEntries.size()))
-        return;
-    state.itemNode = state.listedEntries[line];
+        return std::nullopt;
+    state.itemNode = state.listedEntries[size_t(line)];
     if (!state.itemNode.IsElement() || state.itemNode.NodeName() != QLatin1String("item"))
-        return;
-
-    SetLabelCaption(window.Label2, ChildText(state.itemNode, QStringLiteral("title")));
-    const QString link = ChildText(state.itemNode, QStringLiteral("link"));
-    SetLabelCaption(window.Label3, link);
-    state.displayedLink = link;
-    const QString body = ChildText(state.itemNode, QStringLiteral("description"));
-    window.Memo1->setPlainText(body);
-    WritePageFile(body);
-    window.WebBrowser1->setUrl(QUrl::fromLocalFile(PageFilePath()));
-    SetLabelCaption(window.Label5, QStringLiteral("更新时间：") + ChildText(state.itemNode, QStringLiteral("pubDate")));
+        return std::nullopt;
+    return EntryText(state.itemNode);
 }
+
+} // namespace Tovrel

@@ -1,12 +1,17 @@
 #include "feed/Listing.h"
 
-#include "xml/Error.h"
+#include "core/Error.h"
 
-#include <QListWidget>
-#include <QSignalBlocker>
+#include <QCoreApplication>
 #include <optional>
 
+namespace Tovrel {
+
 namespace {
+
+struct ListingText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Listing)
+};
 
 // The fields of the entries the loop reads, in turn, into the blog record.
 // Each entry's fields are read and checked when the loop comes to them, but
@@ -60,53 +65,47 @@ bool TakeRssRoot(const XmlDocument &document, SharedState &state)
 void TakeChannel(SharedState &state)
 {
     state.channelNode = state.rootNode.FirstChild();
+    // A bare <rss/> has no channel to read on from.
     if (!state.channelNode)
-        throw Error(QStringLiteral("The feed has no channel"));
+        throw Error(Error::Kind::Content, ListingText::tr("The feed has no channel"));
     state.feedTitle = ChildText(state.channelNode, QLatin1String("title"));
 }
 
-void StartEntryList(SharedState &state, QListWidget *ListBox1)
+void StartEntryList(SharedState &state)
 {
     state.currentBlog = std::make_shared<Tblog_class>();
     state.listedEntries.clear();
-    const QSignalBlocker quiet(ListBox1);
-    ListBox1->clear();
 }
 
-void ListEntryLoop(SharedState &state, QListWidget *ListBox1)
+LinesRead ListEntryLoop(SharedState &state)
 {
-    // Lines are added in one go: adding a feed of many entries line by line
-    // would relayout the list for each of them.
-    QStringList lines;
-    const auto addLines = [&] {
-        const QSignalBlocker quiet(ListBox1);
-        ListBox1->addItems(lines);
-    };
+    LinesRead read;
     EntryFields fields(*state.currentBlog);
     try {
         while (state.itemNode) {
-            lines.append(fields.read(state.itemNode));
+            read.lines.append(fields.read(state.itemNode));
             state.listedEntries.push_back(state.itemNode);
             state.itemNode = state.itemNode.NextSibling();
         }
     } catch (...) {
-        fields.complete();
-        addLines(); // the entries read before the failing one stay listed
-        throw;
+        read.failure = std::current_exception();
     }
     fields.complete();
-    addLines();
+    return read;
 }
 
-ListingResult ListFeed(const XmlDocument &XMLDocument1, SharedState &state, QWidget *window, QListWidget *ListBox1,
-                       const QString &banner)
+FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner)
 {
-    if (!TakeRssRoot(XMLDocument1, state))
-        return ListingResult::NotRss;
+    FeedListing listing;
+    listing.isRss = TakeRssRoot(XMLDocument1, state);
+    if (!listing.isRss)
+        return listing;
     TakeChannel(state);
-    window->setWindowTitle(state.feedTitle + QLatin1Char('_') + banner);
+    listing.caption = state.feedTitle + QLatin1Char('_') + banner;
     state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
-    StartEntryList(state, ListBox1);
-    ListEntryLoop(state, ListBox1);
-    return ListingResult::Listed;
+    StartEntryList(state);
+    listing.entries = ListEntryLoop(state);
+    return listing;
 }
+
+} // namespace Tovrel

@@ -1,27 +1,34 @@
 #pragma once
 
-#include "app/SharedState.h"
+#include "core/LinesRead.h"
+#include "feed/SharedState.h"
 #include "xml/XmlDocument.h"
 
-class QListWidget;
-class QWidget;
+namespace Tovrel {
 
-// The steps that list a feed just loaded into a document. Start-up and
-// opening a watched user run them all through ListFeed; adding a user runs
-// them one by one, with its own work in between.
+// The steps that list a feed just loaded into a document. They change the
+// shared state and return what the window is to show; the window shows it.
+// Start-up and opening a watched user run them all through ListFeed; adding
+// a user runs them one by one, with its own work in between.
 
 // Takes the document element as rootNode; false when it is not "rss".
 bool TakeRssRoot(const XmlDocument &document, SharedState &state);
 // Takes the root's first child as the channel, and the channel's title.
 void TakeChannel(SharedState &state);
-// A new, empty blog record and an empty entry list.
-void StartEntryList(SharedState &state, QListWidget *ListBox1);
-// Lists itemNode and every node after it: each entry's fields go into
-// currentBlog, its title becomes a new last line.
-void ListEntryLoop(SharedState &state, QListWidget *ListBox1);
+// A new, empty blog record; no line has an entry yet.
+void StartEntryList(SharedState &state);
+// Reads itemNode and every node after it: each entry's fields go into
+// currentBlog, its title is the entry's line.
+LinesRead ListEntryLoop(SharedState &state);
 
-enum class ListingResult { Listed, NotRss };
+struct FeedListing {
+    bool isRss = false;
+    QString caption; // the feed title, "_" and the banner
+    LinesRead entries;
+};
 
-// Every step, with the caption set to the feed title, "_" and the banner.
-ListingResult ListFeed(const XmlDocument &XMLDocument1, SharedState &state, QWidget *window, QListWidget *ListBox1,
-                       const QString &banner);
+// Every step, for a command whose caption is the feed title, "_" and the
+// banner. Nothing is read past a root other than "rss".
+FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner);
+
+} // namespace Tovrel

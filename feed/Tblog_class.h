@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Tovrel {
+
 // The blog record: the fields of the entry most recently read by a listing.
 struct Tblog_class {
     QString title;
@@ -9,3 +11,5 @@ struct Tblog_class {
     QString description; // the body, HTML
     QString pubDate;
 };
+
+} // namespace Tovrel

@@ -4,7 +4,7 @@
 // refuses is an Error, which is the expected answer; anything else the
 // sanitizers or libFuzzer catch is a fault.
 
-#include "xml/Error.h"
+#include "core/Error.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlParse.h"
 
@@ -12,6 +12,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+using namespace Tovrel;
 
 namespace {
 

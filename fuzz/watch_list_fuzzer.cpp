@@ -6,9 +6,11 @@
 // added: otherwise the user's watch list is lost, and the target aborts.
 //
 // Input: the new entry's name and number, each ended by a lone backslash
-// (FuzzedDataProvider's strings), then the bytes of "list.xml".
+// (libFuzzer's FuzzedDataProvider strings), then the bytes of "list.xml".
 
-#include "xml/Error.h"
+#include "InputParts.h"
+#include "core/Error.h"
+#include "watchlist/WatchList.h"
 #include "xml/XmlDocument.h"
 
 #include <QDir>
@@ -16,9 +18,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
-#include <fuzzer/FuzzedDataProvider.h>
 #include <optional>
 #include <vector>
+
+using namespace Tovrel;
 
 namespace {
 
@@ -54,8 +57,7 @@ std::optional<QStringList> viewLines(const XmlDocument &document)
     QStringList lines;
     try {
         for (XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            lines << ChildText(entry, QStringLiteral("Name")) + QLatin1Char('(')
-                    + ChildText(entry, QStringLiteral("num")) + QLatin1Char(')');
+            lines << WatchLine(entry);
     } catch (const Error &) {
         return std::nullopt;
     }
@@ -88,11 +90,11 @@ QString asReadBack(const QString &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    FuzzedDataProvider input(data, size);
+    InputParts input(data, size);
     const QString name = QString::fromStdString(input.ConsumeRandomLengthString(64));
     const QString number = QString::fromStdString(input.ConsumeRandomLengthString(16));
     const QString path = listFile();
-    writeFile(path, input.ConsumeRemainingBytes<uint8_t>());
+    writeFile(path, input.ConsumeRemainingBytes());
 
     XmlDocument watchList;
     try {

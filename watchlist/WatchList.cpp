@@ -1,44 +1,37 @@
 #include "watchlist/WatchList.h"
 
-#include <QListWidget>
-#include <QSignalBlocker>
+namespace Tovrel {
 
-namespace {
-
-void appendWatchLines(const XmlDocument &XMLDocument2, SharedState &state, QListWidget *ListBox2)
+QString WatchLine(const XmlNode &entry)
 {
-    QStringList lines;
-    for (state.watchNode = XMLDocument2.DocumentElement().FirstChild(); state.watchNode;
-         state.watchNode = state.watchNode.NextSibling()) {
-        lines.append(ChildText(state.watchNode, QStringLiteral("Name")) + QLatin1Char('(')
-                     + ChildText(state.watchNode, QStringLiteral("num")) + QLatin1Char(')'));
-    }
-    const QSignalBlocker quiet(ListBox2);
-    ListBox2->addItems(lines);
+    return ChildText(entry, QLatin1String("Name")) + QLatin1Char('(') + ChildText(entry, QLatin1String("num"))
+        + QLatin1Char(')');
 }
 
-} // namespace
-
-void OpenWatchList(XmlDocument &XMLDocument2, SharedState &state, QListWidget *ListBox2)
+LinesRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state)
 {
     XMLDocument2.Open(kWatchListFile);
-    appendWatchLines(XMLDocument2, state, ListBox2);
+    return WatchViewLines(XMLDocument2, state);
 }
 
-void FillWatchView(const XmlDocument &XMLDocument2, SharedState &state, QListWidget *ListBox2)
+LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state)
 {
-    {
-        const QSignalBlocker quiet(ListBox2);
-        ListBox2->clear();
+    LinesRead read;
+    try {
+        for (state.watchNode = XMLDocument2.DocumentElement().FirstChild(); state.watchNode;
+             state.watchNode = state.watchNode.NextSibling())
+            read.lines.append(WatchLine(state.watchNode));
+    } catch (...) {
+        read.failure = std::current_exception();
     }
-    appendWatchLines(XMLDocument2, state, ListBox2);
+    return read;
 }
 
 bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QString &number)
 {
     for (state.watchNode = XMLDocument2.DocumentElement().FirstChild(); state.watchNode;
          state.watchNode = state.watchNode.NextSibling()) {
-        if (ChildText(state.watchNode, QStringLiteral("num")) == number)
+        if (ChildText(state.watchNode, QLatin1String("num")) == number)
             return true;
     }
     return false;
@@ -51,3 +44,5 @@ void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString 
     SetChildText(state.watchNode, QStringLiteral("num"), number);
     XMLDocument2.Save();
 }
+
+} // namespace Tovrel

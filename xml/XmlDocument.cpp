@@ -1,24 +1,32 @@
 #include "xml/XmlDocument.h"
 
-#include "xml/AtomicFile.h"
-#include "xml/Error.h"
-#include "xml/HttpFetch.h"
+#include "core/AtomicFile.h"
+#include "core/Error.h"
+#include "core/FileError.h"
+#include "core/HttpFetch.h"
 #include "xml/XmlParse.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <utility>
 #include <vector>
 
+namespace Tovrel {
+
 namespace {
+
+struct DocumentText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Document)
+};
 
 QByteArray readFile(const QString &fileName)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+        throw FileError(fileName, file.errorString());
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw Error(QStringLiteral("%1: %2").arg(fileName, file.errorString()));
+        throw FileError(fileName, file.errorString());
     return bytes;
 }
 
@@ -73,7 +81,7 @@ void XmlDocument::Load(const QString &address)
     document_.reset();
     try {
         if (IsWebAddress(address)) {
-            const FetchedBody body = HttpGet(address, fetchTimeout_);
+            const FetchedBody body = HttpGet(address, fetchPolicy_);
             document_ = ParseXml(body.bytes, address, body.charset);
         } else {
             document_ = ParseXml(readFile(address), address);
@@ -94,7 +102,7 @@ void XmlDocument::Open(const QString &fileName)
 void XmlDocument::Save()
 {
     if (fileName_.isEmpty())
-        throw Error(QStringLiteral("The document has no file to be saved to"));
+        throw Error(Error::Kind::Internal, DocumentText::tr("The document has no file to be saved to"));
     DocumentElement(); // raises when nothing is loaded
     xmlChar *text = nullptr;
     int size = 0;
@@ -104,7 +112,7 @@ void XmlDocument::Save()
     }
     const std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
     if (!text)
-        throw Error(QStringLiteral("%1: the document could not be written out").arg(fileName_));
+        throw FileError(fileName_, DocumentText::tr("the document could not be written out"));
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(text), size);
 
     // A file that does not read back would lose everything it held: the old
@@ -112,7 +120,9 @@ void XmlDocument::Save()
     try {
         ParseXml(bytes, fileName_);
     } catch (const Error &error) {
-        throw Error(QStringLiteral("Not saved, the new file would not read back: %1").arg(error.message()));
+        throw Error(Error::Kind::Content,
+                    DocumentText::tr("Not saved, the new file would not read back: %1").arg(error.message()),
+                    fileName_, error.message());
     }
     WriteFileAtomically(fileName_, bytes);
 }
@@ -120,7 +130,11 @@ void XmlDocument::Save()
 XmlNode XmlDocument::DocumentElement() const
 {
     if (!document_)
-        throw Error(loadError_.isEmpty() ? QStringLiteral("No document is loaded")
-                                         : QStringLiteral("The document is not loaded (%1)").arg(loadError_));
+        throw Error(Error::Kind::Content,
+                    loadError_.isEmpty() ? DocumentText::tr("No document is loaded")
+                                         : DocumentText::tr("The document is not loaded (%1)").arg(loadError_),
+                    fileName_, loadError_);
     return XmlNode(document_, xmlDocGetRootElement(document_.get()));
 }
+
+} // namespace Tovrel

@@ -1,20 +1,20 @@
 #pragma once
 
+#include "core/HttpFetch.h"
 #include "xml/XmlNode.h"
 
 #include <QString>
-#include <chrono>
 #include <memory>
+
+namespace Tovrel {
 
 // A document loaded from an http(s) address or a file. Loading replaces the
 // document; a failed load leaves it inactive. Nodes taken from an earlier
 // document stay valid (see XmlNode).
 class XmlDocument {
 public:
-    explicit XmlDocument(std::chrono::milliseconds fetchTimeout = std::chrono::seconds(30))
-        : fetchTimeout_(fetchTimeout)
-    {
-    }
+    // fetchPolicy is how loading by address waits.
+    explicit XmlDocument(FetchPolicy fetchPolicy = {}) : fetchPolicy_(fetchPolicy) {}
 
     void Load(const QString &address);
     // Records the file name for Save() and loads the document from it.
@@ -27,8 +27,10 @@ public:
     XmlNode DocumentElement() const;
 
 private:
-    std::chrono::milliseconds fetchTimeout_;
+    FetchPolicy fetchPolicy_;
     std::shared_ptr<xmlDoc> document_;
     QString fileName_;
     QString loadError_;
 };
+
+} // namespace Tovrel

@@ -1,10 +1,17 @@
 #include "xml/XmlNode.h"
 
-#include "xml/Error.h"
+#include "core/Error.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
+namespace Tovrel {
+
 namespace {
+
+struct NodeText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Node)
+};
 
 QString fromXml(const xmlChar *text)
 {
@@ -61,7 +68,9 @@ xmlNodePtr textNodeOf(xmlNodePtr node)
         return nullptr;
     const bool plainText = child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE;
     if (!plainText || child->next)
-        throw Error(QStringLiteral("Element \"%1\" holds more than plain text").arg(XmlNode({}, node).NodeName()));
+        throw Error(Error::Kind::Content,
+                    NodeText::tr("Element \"%1\" holds more than plain text").arg(XmlNode({}, node).NodeName()),
+                    XmlNode({}, node).NodeName());
     return child;
 }
 
@@ -108,7 +117,7 @@ QString documentSafe(const QString &text)
 xmlNodePtr XmlNode::checked() const
 {
     if (!node_)
-        throw Error(QStringLiteral("The document has no such node"));
+        throw Error(Error::Kind::Content, NodeText::tr("The document has no such node"));
     return node_;
 }
 
@@ -158,7 +167,7 @@ XmlNode XmlNode::ChildAt(int index) const
     for (int i = 0; child && i < index; ++i)
         child = child->next;
     if (index < 0 || !child)
-        throw Error(QStringLiteral("List index out of bounds (%1)").arg(index));
+        throw Error(Error::Kind::Content, NodeText::tr("List index out of bounds (%1)").arg(index));
     return XmlNode(document_, child);
 }
 
@@ -182,14 +191,14 @@ void XmlNode::SetText(const QString &text)
     const QByteArray utf8 = documentSafe(text).toUtf8();
     if (!utf8.isEmpty())
         xmlAddChild(node,
-                    xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), utf8.size()));
+                    xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), int(utf8.size())));
 }
 
 XmlNode XmlNode::AddChild(const QString &name)
 {
     const xmlNodePtr node = checked();
     const QByteArray utf8 = name.toUtf8();
-    const int colon = utf8.indexOf(':');
+    const qsizetype colon = utf8.indexOf(':');
     xmlNsPtr ns = node->ns;
     QByteArray localName = utf8;
     if (colon > 0) {
@@ -204,7 +213,7 @@ XmlNode XmlNode::AddChild(const QString &name)
     const xmlNodePtr child =
         xmlNewDocNode(node->doc, ns, reinterpret_cast<const xmlChar *>(localName.constData()), nullptr);
     if (!child || !xmlAddChild(node, child))
-        throw Error(QStringLiteral("Cannot add element \"%1\"").arg(name));
+        throw Error(Error::Kind::Internal, NodeText::tr("Cannot add element \"%1\"").arg(name));
     return XmlNode(document_, child);
 }
 
@@ -247,3 +256,5 @@ void SetChildText(XmlNode &node, const QString &name, const QString &text)
         child = node.AddChild(name);
     child.SetText(text);
 }
+
+} // namespace Tovrel

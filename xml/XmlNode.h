@@ -4,6 +4,8 @@
 #include <libxml/tree.h>
 #include <memory>
 
+namespace Tovrel {
+
 // A counted reference to a node of a loaded document. The node keeps its
 // document alive, so a reference taken from one feed stays valid after the
 // document component has moved on to another.
@@ -68,3 +70,5 @@ XmlNode ChildTextNode(const XmlNode &node, QLatin1String name);
 // Sets the text of FindChild(node, name), appending the element first when
 // there is none.
 void SetChildText(XmlNode &node, const QString &name, const QString &text);
+
+} // namespace Tovrel

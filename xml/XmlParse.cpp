@@ -1,7 +1,8 @@
 #include "xml/XmlParse.h"
 
-#include "xml/Error.h"
+#include "core/Error.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
@@ -9,7 +10,13 @@
 #include <libxml/xmlerror.h>
 #include <limits>
 
+namespace Tovrel {
+
 namespace {
+
+struct ParseText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Parse)
+};
 
 // Documents come from the network: nothing they name outside themselves is
 // fetched or opened.
@@ -121,17 +128,23 @@ private:
     void *previousContext_;
 };
 
-QString describe(const FirstError &error, const QString &source)
+Error parseError(const QString &source, const QString &message, const QString &detail = {}, int line = 0,
+                 int column = 0)
+{
+    return Error(Error::Kind::Parse, message,
+                 Error::Details{source, detail, 0, line, column});
+}
+
+Error describe(const FirstError &error, const QString &source)
 {
     if (error.text.isEmpty())
-        return QStringLiteral("%1: not a well-formed XML document").arg(source);
+        return parseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
     if (error.line > 0)
-        return QStringLiteral("%1: line %2, column %3: %4")
-            .arg(source)
-            .arg(error.line)
-            .arg(error.column)
-            .arg(error.text);
-    return QStringLiteral("%1: %2").arg(source, error.text);
+        return parseError(source,
+                          ParseText::tr("%1: line %2, column %3: %4")
+                              .arg(source, QString::number(error.line), QString::number(error.column), error.text),
+                          error.text, error.line, error.column);
+    return parseError(source, ParseText::tr("%1: %2").arg(source, error.text), error.text);
 }
 
 // The parser reads the bytes through this, a window at a time, as it reads
@@ -158,13 +171,13 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
 {
     installEntityLoader();
     if (bytes.isEmpty())
-        throw Error(QStringLiteral("%1: the document is empty").arg(source));
+        throw parseError(source, ParseText::tr("%1: the document is empty").arg(source));
     if (bytes.size() > std::numeric_limits<int>::max())
-        throw Error(QStringLiteral("%1: the document is too large").arg(source));
+        throw Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large").arg(source), source);
 
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
     if (!context)
-        throw Error(QStringLiteral("%1: out of memory").arg(source));
+        throw Error(Error::Kind::Internal, ParseText::tr("%1: out of memory").arg(source), source);
     FirstError firstError;
     context->_private = &firstError;
     context->sax->serror = keepFirstError;
@@ -181,7 +194,9 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
                                          | XML_PARSE_NOBLANKS | (encoding.isEmpty() ? 0 : XML_PARSE_IGNORE_ENC));
     std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
     if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
-        throw Error(describe(firstError, source));
+        throw describe(firstError, source);
     dropBlankText(reinterpret_cast<xmlNodePtr>(parsed));
     return document;
 }
+
+} // namespace Tovrel

@@ -5,13 +5,14 @@
 //
 //   save_loop FILE PREFIX
 
-#include "xml/Error.h"
+#include "core/Error.h"
 #include "xml/XmlDocument.h"
 
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
+    using namespace Tovrel;
     if (argc != 3) {
         std::fprintf(stderr, "usage: save_loop FILE PREFIX\n");
         return 2;

@@ -10,10 +10,34 @@ QByteArray reasonPhrase(int status)
     case 200: return "OK";
     case 301: return "Moved Permanently";
     case 302: return "Found";
+    case 400: return "Bad Request";
     case 404: return "Not Found";
     case 500: return "Internal Server Error";
     default: return "Status";
     }
+}
+
+QHash<QByteArray, QByteArray> headersOf(const QByteArray &head)
+{
+    QHash<QByteArray, QByteArray> headers;
+    const QList<QByteArray> lines = head.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon > 0)
+            headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    return headers;
+}
+
+// What the program sends with every document it fetches.
+QString missingProgramHeaders(const QHash<QByteArray, QByteArray> &headers)
+{
+    QStringList missing;
+    if (!headers.value("user-agent").startsWith("Quenlar Tovrel/"))
+        missing << QStringLiteral("User-Agent: ") + QString::fromLatin1(headers.value("user-agent"));
+    if (!headers.value("accept-encoding").contains("gzip"))
+        missing << QStringLiteral("Accept-Encoding: ") + QString::fromLatin1(headers.value("accept-encoding"));
+    return missing.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -37,22 +61,32 @@ QString TestServer::host() const
 
 void TestServer::route(const QString &target, const QByteArray &xml, const QByteArray &contentType)
 {
-    Reply reply;
-    reply.body = xml;
-    reply.headers.append({"Content-Type", contentType});
-    routes_[target] = reply;
+    routes_[target] = Reply{200, xml, {{"Content-Type", contentType}}};
+}
+
+void TestServer::page(const QString &target, const QByteArray &body, const QByteArray &contentType)
+{
+    routes_[target] = Reply{200, body, {{"Content-Type", contentType}}, false, false, false};
+}
+
+int TestServer::hits(const QString &target) const
+{
+    return int(std::count_if(requests_.begin(), requests_.end(),
+                             [&target](const Request &request) { return request.target == target; }));
 }
 
 void TestServer::answer(QTcpSocket *socket)
 {
     QByteArray &received = pending_[socket];
     received += socket->readAll();
-    if (!received.contains("\r\n\r\n"))
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0)
         return;
-    const QList<QByteArray> requestLine = received.left(received.indexOf("\r\n")).split(' ');
+    const QByteArray head = received.left(end).replace("\r\n", "\n");
     pending_.remove(socket);
+    const QList<QByteArray> requestLine = head.left(head.indexOf('\n')).split(' ');
     const QString target = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
-    requests_.append(target);
+    requests_.append({target, headersOf(head)});
 
     const QString path = target.section(QLatin1Char('?'), 0, 0);
     Reply reply;
@@ -61,18 +95,24 @@ void TestServer::answer(QTcpSocket *socket)
     else if (routes_.contains(path))
         reply = routes_.value(path);
     else
-        reply = Reply{404, "not found", {{"Content-Type", "text/plain"}}, false};
+        reply = Reply{404, "not found", {{"Content-Type", "text/plain"}}, false, false, false};
+    if (reply.fromProgram) {
+        if (const QString missing = missingProgramHeaders(requests_.last().headers); !missing.isEmpty()) {
+            violations_ << target + QStringLiteral(": ") + missing;
+            reply = Reply{400, "bad request headers", {{"Content-Type", "text/plain"}}, false, false, false};
+        }
+    }
 
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : reply.headers) {
-        head += name + ": " + value + "\r\n";
+        response += name + ": " + value + "\r\n";
         hasLength = hasLength || name.compare("Content-Length", Qt::CaseInsensitive) == 0;
     }
     if (!hasLength && !reply.closeDelimited)
-        head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    head += "Connection: close\r\n\r\n";
-    socket->write(head);
+        response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    response += "Connection: close\r\n\r\n";
+    socket->write(response);
     if (reply.stallAfterHeaders)
         return;
     socket->write(reply.body);

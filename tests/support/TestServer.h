@@ -9,7 +9,9 @@
 #include <QTcpServer>
 
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: each route answers a
-// fixed reply; everything requested is recorded.
+// fixed reply; every request is recorded with its headers. Routes the
+// program fetches documents from check that a request carries the
+// program's User-Agent and accepts gzip, and answer 400 otherwise.
 class TestServer : public QObject {
 public:
     struct Reply {
@@ -18,6 +20,12 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         bool stallAfterHeaders = false; // send the headers, then nothing
         bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
+        bool fromProgram = true;        // false for pages the browser views load
+    };
+
+    struct Request {
+        QString target;
+        QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
     TestServer();
@@ -28,9 +36,14 @@ public:
     // target is a path ("/feed") or a path with its query; the longer match wins.
     void route(const QString &target, const Reply &reply) { routes_[target] = reply; }
     void route(const QString &target, const QByteArray &xml, const QByteArray &contentType = "text/xml");
+    // A page for a browser view.
+    void page(const QString &target, const QByteArray &body, const QByteArray &contentType = "text/html");
 
-    const QStringList &requests() const { return requests_; }
-    bool requested(const QString &target) const { return requests_.contains(target); }
+    const QList<Request> &requests() const { return requests_; }
+    bool requested(const QString &target) const { return hits(target) > 0; }
+    int hits(const QString &target) const;
+    // Requests of the program's that lacked its headers.
+    const QStringList &violations() const { return violations_; }
 
 private:
     void answer(QTcpSocket *socket);
@@ -38,5 +51,6 @@ private:
     QTcpServer server_;
     QHash<QTcpSocket *, QByteArray> pending_;
     QMap<QString, Reply> routes_;
-    QStringList requests_;
+    QList<Request> requests_;
+    QStringList violations_;
 };

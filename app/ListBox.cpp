@@ -1,0 +1,93 @@
+#include "app/ListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStringListModel>
+
+namespace Tovrel {
+
+ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new QStringListModel(this))
+{
+    setModel(model_);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformItemSizes(true);
+}
+
+QStringList ListBox::lines() const
+{
+    return model_->stringList();
+}
+
+int ListBox::count() const
+{
+    return model_->rowCount();
+}
+
+int ListBox::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void ListBox::setLines(QStringList lines)
+{
+    model_->setStringList(std::move(lines));
+}
+
+void ListBox::clear()
+{
+    model_->setStringList({});
+}
+
+void ListBox::mousePressEvent(QMouseEvent *event)
+{
+    // Only the left button selects: a right click leaves the selection, and
+    // the line it shows, as they are.
+    if (event->button() != Qt::LeftButton) {
+        event->accept();
+        return;
+    }
+    leftButtonDown_ = true;
+    QListView::mousePressEvent(event);
+}
+
+void ListBox::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!leftButtonDown_) {
+        event->accept();
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void ListBox::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool endsAClick = event->button() == Qt::LeftButton && leftButtonDown_;
+    if (event->button() == Qt::LeftButton)
+        leftButtonDown_ = false;
+    QListView::mouseReleaseEvent(event);
+    if (!endsAClick)
+        return;
+    const QModelIndex line = indexAt(event->position().toPoint());
+    if (line.isValid() && line == currentIndex())
+        emit lineClicked();
+}
+
+void ListBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The first press and release of a double click made its click; the
+    // second makes none, so a double click runs the handler once.
+    event->accept();
+}
+
+void ListBox::keyPressEvent(QKeyEvent *event)
+{
+    const QModelIndex before = currentIndex();
+    const bool selectedBefore = currentRow() >= 0;
+    QListView::keyPressEvent(event);
+    if (currentRow() >= 0 && (currentIndex() != before || !selectedBefore))
+        emit lineClicked();
+}
+
+} // namespace Tovrel

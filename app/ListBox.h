@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QListView>
+#include <QStringList>
+
+class QStringListModel;
+
+namespace Tovrel {
+
+// A list box: lines of text, one selected at most, in the order given. It
+// reports a click the way a list box's click event comes: when the user
+// releases the left button over a line (the same line again, or the line a
+// drag ended on) and when the user moves the selection with the keyboard.
+// The focus entering the list, a right click and the program's own changes
+// report nothing. The lines are a model under the view, so a list of many
+// thousands of lines is filled or emptied at once.
+class ListBox : public QListView {
+    Q_OBJECT
+
+public:
+    explicit ListBox(QWidget *parent);
+
+    QStringList lines() const;
+    int count() const;
+    // -1 while no line is selected.
+    int currentRow() const;
+    void setLines(QStringList lines);
+    void clear();
+
+signals:
+    void lineClicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QStringListModel *model_;
+    bool leftButtonDown_ = false;
+};
+
+} // namespace Tovrel

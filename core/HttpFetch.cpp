@@ -1,0 +1,170 @@
+#include "core/HttpFetch.h"
+
+#include "core/Error.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace Tovrel {
+
+namespace {
+
+struct FetchText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Fetch)
+};
+
+QNetworkAccessManager &manager()
+{
+    static QPointer<QNetworkAccessManager> instance;
+    if (!instance)
+        instance = new QNetworkAccessManager(QCoreApplication::instance());
+    return *instance;
+}
+
+QByteArray charsetOf(const QByteArray &contentType)
+{
+    static const QRegularExpression charset(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto match = charset.match(QString::fromLatin1(contentType));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+Error fetchError(Error::Kind kind, const QString &address, const QString &cause, int status = 0)
+{
+    return Error(kind, FetchText::tr("Cannot load %1: %2").arg(address, cause), Error::Details{address, cause, status, 0, 0});
+}
+
+Error tooLarge(const QString &address)
+{
+    return fetchError(Error::Kind::TooLarge, address,
+                      FetchText::tr("the document is larger than %1 MiB").arg(kMaxBodyBytes / (1024 * 1024)));
+}
+
+// Tells the watcher that the fetch has ended, however it ends.
+class Watching {
+public:
+    Watching(FetchWatcher *watcher, const QString &address, const std::function<void()> &cancel) : watcher_(watcher)
+    {
+        if (watcher_)
+            watcher_->fetchStarted(address, cancel);
+    }
+    ~Watching()
+    {
+        if (watcher_)
+            watcher_->fetchEnded();
+    }
+    Watching(const Watching &) = delete;
+    Watching &operator=(const Watching &) = delete;
+
+    void progress(qint64 received, qint64 total)
+    {
+        if (watcher_)
+            watcher_->fetchProgress(received, total);
+    }
+
+private:
+    FetchWatcher *watcher_;
+};
+
+} // namespace
+
+FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
+{
+    QNetworkRequest request{QUrl(address)};
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Quenlar Tovrel/" TOVREL_VERSION));
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(10);
+    // Compressed replies are checked against the ratio only beyond the cap;
+    // the cap itself is enforced below on the decompressed bytes.
+    request.setDecompressedSafetyCheckThreshold(kMaxBodyBytes);
+
+    std::unique_ptr<QNetworkReply> reply(manager().get(request));
+    QByteArray body;
+    qint64 expected = -1;
+    bool tooLargeReply = false;
+    bool timedOut = false;
+    bool cancelled = false;
+    QEventLoop loop;
+    Watching watching(policy.watcher, address, [&] {
+        cancelled = true;
+        reply->abort();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxBodyBytes) {
+            tooLargeReply = true;
+            reply->abort();
+        } else if (length.isValid()) {
+            // A large feed then arrives in one block, which is neither
+            // copied as it grows nor held twice meanwhile.
+            expected = length.toLongLong();
+            body.reserve(expected);
+        }
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
+        // Read straight into the body, not through a buffer of its own.
+        const qsizetype before = body.size();
+        body.resize(before + reply->bytesAvailable());
+        body.resize(before + qMax<qint64>(reply->read(body.data() + before, body.size() - before), 0));
+        if (body.size() > kMaxBodyBytes) {
+            tooLargeReply = true;
+            reply->abort();
+        }
+        watching.progress(body.size(), expected);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(policy.timeout);
+    if (!reply->isFinished())
+        loop.exec(policy.watcher ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+
+    if (cancelled)
+        throw fetchError(Error::Kind::Cancelled, address, FetchText::tr("cancelled"));
+    if (tooLargeReply)
+        throw tooLarge(address);
+    if (timedOut)
+        throw fetchError(Error::Kind::Timeout, address,
+                         FetchText::tr("no complete answer within %1 seconds")
+                             .arg(std::chrono::duration<double>(policy.timeout).count()));
+    // Quitting the application ends every event loop, this one too.
+    if (!reply->isFinished())
+        throw fetchError(Error::Kind::Cancelled, address, FetchText::tr("the program is closing"));
+    // These end on a redirect reply, whose status alone would not say what
+    // went wrong.
+    if (reply->error() == QNetworkReply::TooManyRedirectsError)
+        throw fetchError(Error::Kind::Redirect, address, FetchText::tr("too many redirects"));
+    if (reply->error() == QNetworkReply::InsecureRedirectError)
+        throw fetchError(Error::Kind::Redirect, address, FetchText::tr("a redirect from https to plain http was refused"));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
+        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+        throw fetchError(Error::Kind::HttpStatus, address,
+                         FetchText::tr("the server answered %1 %2").arg(QString::number(status.toInt()), reason).trimmed(),
+                         status.toInt());
+    }
+    // Qt reports a compressed reply that is damaged, or that unpacks past the
+    // safety threshold, in one way and with no detail.
+    if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding"))
+        throw fetchError(Error::Kind::Damaged, address,
+                         FetchText::tr("the compressed reply is damaged or unpacks to more than %1 MiB")
+                             .arg(kMaxBodyBytes / (1024 * 1024)));
+    if (reply->error() != QNetworkReply::NoError)
+        throw fetchError(Error::Kind::Network, address, reply->errorString());
+    body += reply->readAll();
+    if (body.size() > kMaxBodyBytes)
+        throw tooLarge(address);
+    return {body, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
+}
+
+} // namespace Tovrel

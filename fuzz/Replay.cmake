@@ -1,0 +1,18 @@
+# Runs PROGRAM once on every file of the FOLDERS ("|"-separated), in name
+# order: a fuzz target on its corpus and regression inputs.
+string(REPLACE "|" ";" folders "${FOLDERS}")
+set(inputs)
+foreach(folder ${folders})
+    file(GLOB found LIST_DIRECTORIES false "${folder}/*")
+    list(SORT found)
+    list(APPEND inputs ${found})
+endforeach()
+list(LENGTH inputs count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no inputs in ${FOLDERS}")
+endif()
+execute_process(COMMAND ${PROGRAM} ${inputs} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${PROGRAM} failed on one of its ${count} inputs")
+endif()
+message(STATUS "${count} inputs replayed")

@@ -1,0 +1,124 @@
+// Golden files: each feed in tests/data/feeds/ beside an .expected dump of
+// what listing it gives (root, caption, lines, the blog record, the error it
+// ends on) and what displaying each line shows. A new case is a new pair of
+// files. TOVREL_UPDATE_GOLDEN=1 writes the dumps afresh, to be read over
+// before they are committed.
+
+#include "core/Error.h"
+#include "feed/EntryDisplay.h"
+#include "feed/Listing.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMetaEnum>
+#include <QtTest>
+
+using namespace Tovrel;
+
+namespace {
+
+const QString kFeeds = QStringLiteral(TOVREL_TEST_DATA "/feeds");
+
+QString errorLine(const Error &error)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()))) + QLatin1Char(' ')
+        + error.details().subject;
+}
+
+// Runs a callable; the error it ends on, as a line of the dump.
+template <typename Step>
+QString failureOf(Step step)
+{
+    try {
+        step();
+    } catch (const Error &error) {
+        return errorLine(error);
+    }
+    return {};
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
+}
+
+QString dump(const QString &path)
+{
+    QStringList out;
+    XmlDocument document;
+    if (const QString failed = failureOf([&] { document.Load(path); }); !failed.isEmpty())
+        return QStringLiteral("load error: ") + failed.section(QLatin1Char(' '), 0, 0) + QLatin1Char('\n');
+
+    SharedState state;
+    FeedListing listing;
+    const QString listingError = failureOf([&] { listing = ListFeed(document, state, QStringLiteral("BANNER")); });
+    out << QStringLiteral("root: ") + state.rootNode.NodeName();
+    if (!listing.isRss || !listingError.isEmpty()) {
+        QString text;
+        const QString textError = failureOf([&] { text = state.rootNode.Text(); });
+        out << QStringLiteral("root text: ") + (textError.isEmpty() ? quoted(text) : textError);
+    }
+    if (!listingError.isEmpty())
+        out << QStringLiteral("listing error: ") + listingError;
+    if (!listing.isRss)
+        return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+
+    out << QStringLiteral("caption: ") + quoted(listing.caption);
+    out << QStringLiteral("lines: %1").arg(listing.entries.lines.size());
+    for (const QString &line : listing.entries.lines)
+        out << QStringLiteral("  ") + quoted(line);
+    if (const QString failed = failureOf([&] { listing.entries.rethrowFailure(); }); !failed.isEmpty())
+        out << QStringLiteral("entries end on: ") + failed;
+    const Tblog_class &blog = *state.currentBlog;
+    out << QStringLiteral("record: title ") + quoted(blog.title) + QStringLiteral(", link ") + quoted(blog.link)
+            + QStringLiteral(", pubDate ") + quoted(blog.pubDate);
+    out << QStringLiteral("record description: ") + quoted(blog.description);
+    for (int line = 0; line < listing.entries.lines.size(); ++line) {
+        const std::optional<EntryText> entry = EntryToShow(state, line);
+        if (!entry) {
+            out << QStringLiteral("display %1: nothing").arg(line);
+            continue;
+        }
+        QStringList shown;
+        const QString failed = failureOf([&] {
+            shown << quoted(entry->title()) << quoted(entry->link()) << quoted(entry->description())
+                  << quoted(entry->updateTime());
+        });
+        out << QStringLiteral("display %1: ").arg(line) + shown.join(QStringLiteral(" | "))
+                + (failed.isEmpty() ? QString() : QStringLiteral(" then ") + failed);
+    }
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+} // namespace
+
+class GoldenTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void feeds_data()
+    {
+        QTest::addColumn<QString>("feed");
+        const QStringList feeds = QDir(kFeeds).entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name);
+        QVERIFY(feeds.size() >= 10);
+        for (const QString &feed : feeds)
+            QTest::newRow(qPrintable(feed)) << feed;
+    }
+    void feeds()
+    {
+        QFETCH(QString, feed);
+        const QString actual = dump(QDir(kFeeds).filePath(feed));
+        const QString expectedPath = QDir(kFeeds).filePath(feed.chopped(4) + QStringLiteral(".expected"));
+        QFile expectedFile(expectedPath);
+        if (qEnvironmentVariableIntValue("TOVREL_UPDATE_GOLDEN")) {
+            QVERIFY(expectedFile.open(QIODevice::WriteOnly));
+            expectedFile.write(actual.toUtf8());
+            return;
+        }
+        QVERIFY2(expectedFile.open(QIODevice::ReadOnly), qPrintable(expectedPath + QStringLiteral(" is missing")));
+        QCOMPARE(actual, QString::fromUtf8(expectedFile.readAll()));
+    }
+};
+
+QTEST_GUILESS_MAIN(GoldenTest)
+#include "golden_test.moc"

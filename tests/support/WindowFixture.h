@@ -1,0 +1,95 @@
+#pragma once
+
+// What window tests share: a desktop that records instead of showing, a
+// private working folder for "list.xml", a test server the window's settings
+// point at, and the window itself, opened once the routes are in place.
+
+#include "Feeds.h"
+#include "TestServer.h"
+#include "Workspace.h"
+#include "app/ApplicationSetup.h"
+#include "app/Desktop.h"
+#include "app/ListBox.h"
+#include "app/Settings.h"
+#include "app/Unit1.h"
+#include "core/Error.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QtTest>
+#include <memory>
+#include <optional>
+
+struct Box {
+    QString kind; // "notice" or "error"
+    QString text;
+    QString title;
+    bool operator==(const Box &) const = default;
+};
+
+class RecordingDesktop : public Tovrel::Desktop {
+public:
+    QList<Box> boxes;
+    QList<Tovrel::Error> errorsShown;
+    QList<QUrl> opened;
+    bool browserStarts = true;
+
+    void ShowNotice(const QString &text, const QString &title) override
+    {
+        boxes.append({QStringLiteral("notice"), text, title});
+    }
+    void ShowError(const QString &text, const QString &title, const Tovrel::Error &error) override
+    {
+        boxes.append({QStringLiteral("error"), text, title});
+        errorsShown.append(error);
+    }
+    bool OpenUrl(const QUrl &url) override
+    {
+        if (browserStarts)
+            opened.append(url);
+        return browserStarts;
+    }
+    // The texts of the error boxes shown.
+    QStringList errors() const;
+    QList<Tovrel::Error::Kind> errorKinds() const;
+    void clear()
+    {
+        boxes.clear();
+        errorsShown.clear();
+    }
+};
+
+Tovrel::Settings SettingsFor(const TestServer &server);
+
+class WindowFixture {
+public:
+    explicit WindowFixture(const QByteArray &listXml = "<list/>") : workspace(listXml) {}
+
+    TestServer server;
+    Workspace workspace;
+    RecordingDesktop desktop;
+    Tovrel::Settings settings = SettingsFor(server);
+    std::unique_ptr<Tovrel::TForm1> form;
+
+    // Creates the window, which runs FormCreate, and shows it.
+    Tovrel::TForm1 &open();
+    // The feed route of a QQ number.
+    void serveUser(const QString &number, const QByteArray &xml);
+    void serveUser(const QString &number, const TestServer::Reply &reply);
+    // Types the number and remark and clicks 增加关注.
+    void addUser(const QString &number, const QString &remark = {});
+};
+
+// Clicks a line of a list as the user does.
+void ClickLine(Tovrel::ListBox *list, int row);
+
+#define TOVREL_WINDOW_TEST_MAIN(TestClass)                                                                             \
+    int main(int argc, char *argv[])                                                                                   \
+    {                                                                                                                  \
+        Tovrel::PrepareApplication();                                                                                  \
+        QApplication application(argc, argv);                                                                          \
+        QCoreApplication::setApplicationName(QStringLiteral("tovrel-test"));                                           \
+        QStandardPaths::setTestModeEnabled(true);                                                                      \
+        TestClass test;                                                                                                \
+        return QTest::qExec(&test, argc, argv);                                                                        \
+    }

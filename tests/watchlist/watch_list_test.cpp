@@ -1,0 +1,76 @@
+// The watch list's own operations, on a "list.xml" in a temporary folder:
+// the watch view's lines, the duplicate test and an addition.
+
+#include "Workspace.h"
+#include "core/Error.h"
+#include "watchlist/WatchList.h"
+
+#include <QtTest>
+
+using namespace Tovrel;
+
+class WatchListTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lines_data()
+    {
+        QTest::addColumn<QByteArray>("listXml");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("failed");
+        QTest::newRow("empty root") << QByteArray("<list/>") << QStringList() << false;
+        QTest::newRow("name and number") << QByteArray("<l><qq><Name>甲 乙</Name><num>101</num></qq></l>")
+                                         << QStringList{"甲 乙(101)"} << false;
+        QTest::newRow("any element, any order") << QByteArray("<l><x><num>2</num><Name>b</Name></x></l>")
+                                                << QStringList{"b(2)"} << false;
+        QTest::newRow("missing parts") << QByteArray("<l><qq/><qq><num>5</num></qq></l>") << QStringList{"()", "(5)"}
+                                       << false;
+        QTest::newRow("a bad entry keeps the lines before it")
+            << QByteArray("<l><qq><Name>a</Name></qq><qq><Name>b<i/></Name></qq><qq><Name>c</Name></qq></l>")
+            << QStringList{"a()"} << true;
+    }
+    void lines()
+    {
+        QFETCH(QByteArray, listXml);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, failed);
+        Workspace workspace(listXml);
+        XmlDocument document;
+        SharedState state;
+        const LinesRead read = OpenWatchList(document, state);
+        QCOMPARE(read.lines, lines);
+        QCOMPARE(bool(read.failure), failed);
+        if (failed)
+            QVERIFY_THROWS_EXCEPTION(Error, read.rethrowFailure());
+    }
+
+    void duplicateTestIsExact()
+    {
+        Workspace workspace("<l><qq><Name>a</Name><num>101</num></qq></l>");
+        XmlDocument document;
+        SharedState state;
+        OpenWatchList(document, state);
+        QVERIFY(WatchListHas(document, state, QStringLiteral("101")));
+        QCOMPARE(ChildText(state.watchNode, QStringLiteral("Name")), QStringLiteral("a")); // the entry found
+        for (const char *other : {"10", "1010", " 101", "101 ", ""})
+            QVERIFY2(!WatchListHas(document, state, QString::fromLatin1(other)), other);
+    }
+
+    void anAdditionIsSavedAtOnce()
+    {
+        Workspace workspace("<?xml version='1.0' encoding='gb2312'?>\n<list><!-- mine --></list>");
+        XmlDocument document;
+        SharedState state;
+        OpenWatchList(document, state);
+        AddWatchEntry(document, state, QStringLiteral("小明 & co"), QStringLiteral("42"));
+        QCOMPARE(state.watchNode.NodeName(), QStringLiteral("qq"));
+
+        XmlDocument reread;
+        SharedState again;
+        QCOMPARE(OpenWatchList(reread, again).lines, (QStringList{"()", "小明 & co(42)"}));
+        QCOMPARE(reread.DocumentElement().FirstChild().NodeName(), QStringLiteral("#comment"));
+    }
+};
+
+QTEST_GUILESS_MAIN(WatchListTest)
+#include "watch_list_test.moc"

@@ -1,0 +1,321 @@
+// The document layer: child lists, lookups, text, encodings, hostile input
+// and saving.
+
+#include "TestServer.h"
+#include "core/Error.h"
+#include "xml/XmlDocument.h"
+#include "xml/XmlParse.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tovrel;
+
+namespace {
+
+XmlNode rootOf(const QByteArray &xml)
+{
+    static std::shared_ptr<xmlDoc> keep;
+    keep = ParseXml(xml, QStringLiteral("test.xml"));
+    return XmlNode(keep, xmlDocGetRootElement(keep.get()));
+}
+
+QString childNames(const XmlNode &node)
+{
+    QStringList names;
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
+        names << child.NodeName();
+    return names.join(QLatin1Char(','));
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, QStringEncoder::Flags flags = {})
+{
+    QStringEncoder encoder(encoding, flags);
+    return encoder(text);
+}
+
+QByteArray gb18030(const QString &text)
+{
+    QStringEncoder encoder("GB18030");
+    return encoder(text);
+}
+
+} // namespace
+
+class XmlTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void childList_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("children");
+        QTest::newRow("whitespace between elements") << QByteArray("<r>\n  <a/>\n\t<b/>  </r>") << "a,b";
+        QTest::newRow("text between elements") << QByteArray("<r><a/> x <b/></r>") << "a,#text,b";
+        QTest::newRow("cdata comment pi")
+            << QByteArray("<r> <![CDATA[ ]]> <!--c--> <?pi x?> </r>") << "#cdata-section,#comment,pi";
+        QTest::newRow("prefixes") << QByteArray("<r xmlns:p='u'><p:a/><b/></r>") << "p:a,b";
+        QTest::newRow("default namespace") << QByteArray("<r xmlns='u'><a/></r>") << "a";
+        QTest::newRow("empty root") << QByteArray("<r/>") << "";
+    }
+    void childList()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, children);
+        QCOMPARE(childNames(rootOf(xml)), children);
+    }
+
+    void childAtIndex()
+    {
+        const XmlNode root = rootOf("<r><a/><!--c--><b/></r>");
+        QCOMPARE(root.ChildAt(2).NodeName(), QStringLiteral("b"));
+        QVERIFY_THROWS_EXCEPTION(Error, root.ChildAt(3));
+        QVERIFY_THROWS_EXCEPTION(Error, root.ChildAt(-1));
+    }
+
+    void childText_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text"); // "<error>" when reading must fail
+        QTest::newRow("plain") << QByteArray("<r><t>a &amp; b</t></r>") << "t"
+                               << "a & b";
+        QTest::newRow("cdata") << QByteArray("<r><t><![CDATA[<b>x</b>]]></t></r>") << "t"
+                               << "<b>x</b>";
+        QTest::newRow("missing") << QByteArray("<r><u>a</u></r>") << "t"
+                                 << "";
+        QTest::newRow("empty") << QByteArray("<r><t/></r>") << "t"
+                               << "";
+        QTest::newRow("blank") << QByteArray("<r><t>  </t></r>") << "t"
+                               << "";
+        QTest::newRow("case sensitive") << QByteArray("<r><Title>a</Title></r>") << "title"
+                                        << "";
+        QTest::newRow("first of two") << QByteArray("<r><t>1</t><t>2</t></r>") << "t"
+                                      << "1";
+        QTest::newRow("qualified name wins") << QByteArray("<r><x:t xmlns:x='u'>q</x:t><t>p</t></r>") << "t"
+                                             << "p";
+        QTest::newRow("local name fallback") << QByteArray("<r><x:t xmlns:x='u'>q</x:t></r>") << "t"
+                                             << "q";
+        QTest::newRow("by qualified name") << QByteArray("<r xmlns:x='u'><t>p</t><x:t>q</x:t></r>") << "x:t"
+                                           << "q";
+        QTest::newRow("namespace must match") << QByteArray("<r xmlns='U'><t xmlns='V'>a</t><t>b</t></r>") << "t"
+                                              << "b";
+        QTest::newRow("namespace case") << QByteArray("<r xmlns='http://A/'><t xmlns='http://a/'>a</t></r>") << "t"
+                                        << "a";
+        QTest::newRow("no namespace on parent") << QByteArray("<r><t xmlns='V'>a</t></r>") << "t"
+                                                << "a";
+        QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t>&e;</t></r>") << "t"
+                                         << "ent";
+        QTest::newRow("markup inside") << QByteArray("<r><t>a<b/></t></r>") << "t"
+                                       << "<error>";
+        QTest::newRow("text and cdata") << QByteArray("<r><t>a<![CDATA[b]]></t></r>") << "t"
+                                        << "<error>";
+        QTest::newRow("comment inside") << QByteArray("<r><t><!--c--></t></r>") << "t"
+                                        << "<error>";
+    }
+    void childText()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        const XmlNode root = rootOf(xml);
+        if (text == QLatin1String("<error>"))
+            QVERIFY_THROWS_EXCEPTION(Error, ChildText(root, name));
+        else
+            QCOMPARE(ChildText(root, name), text);
+    }
+
+    void setChildTextAppendsOrReplaces()
+    {
+        XmlNode root = rootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
+        SetChildText(root, QStringLiteral("a"), QStringLiteral("new <&>"));
+        SetChildText(root, QStringLiteral("n"), QStringLiteral("added"));
+        QCOMPARE(childNames(root), QStringLiteral("p:a,p:n"));
+        QCOMPARE(ChildText(root, QStringLiteral("a")), QStringLiteral("new <&>"));
+        QCOMPARE(root.ChildAt(1).NamespaceURI(), QStringLiteral("u"));
+        QCOMPARE(ChildText(root, QStringLiteral("n")), QStringLiteral("added"));
+    }
+
+    void saveAndOpenRoundTrip()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version='1.0' encoding='gb2312'?>\n<list>\n  <!-- mine -->\n</list>\n");
+        file.close();
+
+        XmlDocument document;
+        document.Open(path);
+        XmlNode entry = document.DocumentElement().AddChild(QStringLiteral("qq"));
+        SetChildText(entry, QStringLiteral("Name"), QStringLiteral("小明 & co"));
+        document.Save();
+
+        XmlDocument reread;
+        reread.Open(path);
+        const XmlNode root = reread.DocumentElement();
+        QCOMPARE(childNames(root), QStringLiteral("#comment,qq"));
+        QCOMPARE(ChildText(root.ChildAt(1), QStringLiteral("Name")), QStringLiteral("小明 & co"));
+    }
+
+    void encodings_data()
+    {
+        const QString text = QStringLiteral("中文喆镕"); // the last two are in GBK, not GB2312
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("gb2312 label, gbk characters") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(text)
+                + "</t></r>" << QByteArray("text/xml") << text;
+        QTest::newRow("gbk label") << "<?xml version='1.0' encoding='GBK'?><r><t>" + gb18030(text) + "</t></r>"
+                                   << QByteArray("text/xml") << text;
+        QTest::newRow("utf-16 with bom") << encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>")
+                                                        + text + QStringLiteral("</t></r>"),
+                                                    QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
+                                         << QByteArray("text/xml") << text;
+        QTest::newRow("charset only in header")
+            << "<r><t>" + gb18030(text) + "</t></r>" << QByteArray("text/xml; charset=gbk") << text;
+        QTest::newRow("declaration beats header")
+            << "<?xml version='1.0' encoding='utf-8'?><r><t>" + text.toUtf8() + "</t></r>"
+            << QByteArray("text/xml; charset=gbk") << text;
+        QTest::newRow("utf-8 by default") << "<r><t>" + text.toUtf8() + "</t></r>" << QByteArray("text/xml") << text;
+        // Long enough to reach the parser in several reads, so characters
+        // fall across the reads' edges.
+        const QString longText = QStringLiteral("一二三四五六七八九十喆").repeated(3000);
+        QTest::newRow("long gb2312") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(longText) + "</t></r>"
+                                     << QByteArray("text/xml") << longText;
+        QTest::newRow("long, charset in header")
+            << "<r><t>" + gb18030(longText) + "</t></r>" << QByteArray("text/xml; charset=gb2312") << longText;
+        QTest::newRow("long utf-8") << "<r><t>" + longText.toUtf8() + "</t></r>" << QByteArray("text/xml") << longText;
+    }
+    void encodings()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, expected);
+        TestServer server;
+        server.route(QStringLiteral("/doc"), bytes, contentType);
+        XmlDocument document;
+        document.Load(server.url(QStringLiteral("/doc")));
+        QCOMPARE(ChildText(document.DocumentElement(), QStringLiteral("t")), expected);
+    }
+
+    void externalEntitiesAreNeverRead()
+    {
+        QTemporaryDir dir;
+        const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("SECRET-MARKER");
+        file.close();
+        const QByteArray url = QUrl::fromLocalFile(secret).toEncoded();
+        const QList<QByteArray> documents = {
+            "<!DOCTYPE r [<!ENTITY x SYSTEM '" + url + "'>]><r><t>&x;</t></r>",
+            "<!DOCTYPE r [<!ENTITY % p SYSTEM '" + url + "'> %p;]><r><t>a</t></r>",
+            "<!DOCTYPE r SYSTEM '" + url + "'><r><t>a</t></r>",
+        };
+        for (const QByteArray &xml : documents) {
+            try {
+                const XmlNode root = rootOf(xml);
+                QVERIFY(!ChildText(root, QStringLiteral("t")).contains(QLatin1String("SECRET")));
+            } catch (const Error &) {
+                // Refusing the document outright is just as good.
+            }
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly)); // still there, and never part of a document
+    }
+
+    void entityBlowUpsAreRefusedQuickly_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QByteArray laughs = "<!DOCTYPE r [<!ENTITY l0 'lol'>";
+        for (int i = 1; i <= 9; ++i)
+            laughs += "<!ENTITY l" + QByteArray::number(i) + " '"
+                + QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "'>";
+        laughs += "]><r><t>&l9;</t></r>";
+        QTest::newRow("billion laughs") << laughs;
+        const QByteArray quadratic = "<!DOCTYPE r [<!ENTITY a '" + QByteArray(50000, 'a') + "'>]><r><t>"
+            + QByteArray("&a;").repeated(20000) + "</t></r>";
+        QTest::newRow("quadratic blow-up") << quadratic;
+    }
+    void entityBlowUpsAreRefusedQuickly()
+    {
+        QFETCH(QByteArray, xml);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(Error, ParseXml(xml, QStringLiteral("bomb.xml")));
+        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void malformedDocumentsNameLineAndColumn_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("mismatched tag") << QByteArray("<r>\n<a></b>\n</r>");
+        QTest::newRow("truncated") << QByteArray("<rss><channel><title>x</ti");
+        QTest::newRow("html") << QByteArray("<html><body><p>hi<br></body></html>");
+    }
+    void malformedDocumentsNameLineAndColumn()
+    {
+        QFETCH(QByteArray, xml);
+        try {
+            ParseXml(xml, QStringLiteral("list.xml"));
+            QFAIL("parsed");
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), Error::Kind::Parse);
+            QCOMPARE(error.details().subject, QStringLiteral("list.xml"));
+            QVERIFY2(error.details().line > 0 && error.details().column > 0 && !error.details().detail.isEmpty(),
+                     qPrintable(error.message()));
+        }
+    }
+
+    void missingFileAndInactiveDocument()
+    {
+        QTemporaryDir dir;
+        XmlDocument document;
+        const QString path = dir.filePath(QStringLiteral("list.xml"));
+        QVERIFY_THROWS_EXCEPTION(Error, document.Open(path));
+        QVERIFY(!document.Active());
+        try {
+            document.DocumentElement();
+            QFAIL("no error");
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), Error::Kind::Content);
+            QVERIFY2(error.message().contains(path), qPrintable(error.message()));
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, document.Save());
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void failedSaveKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QStringLiteral("/list.xml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<list/>");
+        file.close();
+
+        XmlDocument document;
+        document.Open(path);
+        document.DocumentElement().AddChild(QStringLiteral("qq"));
+        // The folder goes away under the program: nothing can be written there.
+        QVERIFY(QDir().rename(folder, folder + QStringLiteral(".moved")));
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(Error, document.Save());
+
+        QFile old(folder + QStringLiteral(".moved/list.xml"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("<list/>"));
+    }
+
+};
+
+QTEST_GUILESS_MAIN(XmlTest)
+#include "xml_test.moc"
