@@ -25,16 +25,16 @@ bool isUserInput(QEvent::Type type)
     case QEvent::TabletRelease:
     case QEvent::TabletMove:
     case QEvent::ContextMenu:
-    case QEvent::InputMethod:
-        return true;
-    default:
-        return false;
+    case QEvent::InputMethod: return true;
+    default: return false;
     }
 }
 
 } // namespace
 
-FetchProgress::FetchProgress(QObject *parent) : QObject(parent) {}
+FetchProgress::FetchProgress(QObject *parent) : QObject(parent)
+{
+}
 
 void FetchProgress::fetchStarted(const QString &, const std::function<void()> &)
 {
@@ -44,7 +44,9 @@ void FetchProgress::fetchStarted(const QString &, const std::function<void()> &)
     }
 }
 
-void FetchProgress::fetchProgress(qint64, qint64) {}
+void FetchProgress::fetchProgress(qint64, qint64)
+{
+}
 
 void FetchProgress::fetchEnded()
 {

@@ -6,6 +6,7 @@
 //   tovrel_bench --serve FEED_FILE
 //   tovrel_bench --window HOST:PORT ENTRIES
 
+#include "app/ApplicationSetup.h"
 #include "bench/Driver.h"
 #include "bench/FeedServer.h"
 #include "bench/WindowChild.h"
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--window" && argc == 4) {
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        Tovrel::PrepareApplication();
         QApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
         return RunWindowChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());

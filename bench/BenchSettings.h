@@ -6,7 +6,7 @@
 
 // The window's settings for a benchmark run: both services are the
 // benchmark's feed server.
-inline Settings BenchSettings(const QString &serverHost)
+inline Tovrel::Settings BenchSettings(const QString &serverHost)
 {
     return {serverHost, serverHost, QStringLiteral("Quenlar Tovrel benchmark"), QStringLiteral("benchmark"),
             std::chrono::minutes(2)};

@@ -10,6 +10,7 @@
 
 int main(int argc, char *argv[])
 {
+    // As the program asks; this baseline links nothing of the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
 

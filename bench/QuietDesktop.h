@@ -6,12 +6,12 @@
 
 // The benchmark's desktop: nothing may wait for a user, so boxes are only
 // recorded (and written to the standard error), and no browser is started.
-class QuietDesktop : public Desktop {
+class QuietDesktop : public Tovrel::Desktop {
 public:
     QStringList boxes;
 
     void ShowNotice(const QString &text, const QString &title) override { record(title, text); }
-    void ShowError(const QString &message, const QString &title) override { record(title, message); }
+    void ShowError(const QString &text, const QString &title, const Tovrel::Error &) override { record(title, text); }
     bool OpenUrl(const QUrl &) override { return false; }
 
 private:

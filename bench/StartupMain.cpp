@@ -5,19 +5,21 @@
 //
 // Usage: tovrel_bench_startup HOST:PORT
 
+#include "app/ApplicationSetup.h"
 #include "app/ErrorGuard.h"
+#include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
 #include "bench/QuietDesktop.h"
 #include "bench/WindowShown.h"
 
 #include <QApplication>
-#include <QListWidget>
 #include <cstdio>
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    using namespace Tovrel;
+    PrepareApplication();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(kApplicationTitle);
     if (argc != 2) {

@@ -1,22 +1,23 @@
 #include "bench/WindowChild.h"
 
+#include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
 #include "bench/ProcessMemory.h"
 #include "bench/QuietDesktop.h"
 #include "bench/WindowShown.h"
-#include "feed/FeedAddresses.h"
-#include "feed/Listing.h"
+#include "core/Error.h"
 #include "feed/PageFile.h"
-#include "xml/Error.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
+#include <QMouseEvent>
 #include <QWebEngineView>
 #include <cstdio>
+
+using namespace Tovrel;
 
 namespace {
 
@@ -24,6 +25,19 @@ void answer(const QByteArray &line)
 {
     std::printf("%s\n", line.constData());
     std::fflush(stdout);
+}
+
+// Selects a line as the user does: a click on it.
+void ClickLine(ListBox *list, int row)
+{
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QPoint at = list->visualRect(index).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      {});
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, {}, {});
+    QCoreApplication::sendEvent(list->viewport(), &press);
+    QCoreApplication::sendEvent(list->viewport(), &release);
 }
 
 QByteArray milliseconds(const QElapsedTimer &timer)
@@ -66,9 +80,7 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        form_.XMLDocument1.Load(DefaultFeedAddress(host_));
-        form_.shared.sourceMode = QStringLiteral("rss");
-        ListFeed(form_.XMLDocument1, form_.shared, &form_, form_.ListBox1, ProductBanner(host_));
+        form_.ListDefaultFeed();
         const QByteArray elapsed = milliseconds(timer);
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed " + fault;
@@ -80,9 +92,9 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        form_.ListBox1->setCurrentRow(line);
+        ClickLine(form_.ListBox1, line);
         const QByteArray elapsed = milliseconds(timer);
-        if (form_.Label2->text() != form_.ListBox1->item(line)->text()
+        if (form_.Label2->text() != form_.ListBox1->lines().value(line)
             || form_.WebBrowser1->url() != QUrl::fromLocalFile(PageFilePath()) || !desktop_.boxes.isEmpty())
             return "failed line " + QByteArray::number(line) + " was not shown";
         return "shown " + elapsed;

@@ -36,7 +36,8 @@ QByteArray charsetOf(const QByteArray &contentType)
 
 Error fetchError(Error::Kind kind, const QString &address, const QString &cause, int status = 0)
 {
-    return Error(kind, FetchText::tr("Cannot load %1: %2").arg(address, cause), Error::Details{address, cause, status, 0, 0});
+    return Error(kind, FetchText::tr("Cannot load %1: %2").arg(address, cause),
+                 Error::Details{address, cause, status, 0, 0});
 }
 
 Error tooLarge(const QString &address)
@@ -145,13 +146,15 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
     if (reply->error() == QNetworkReply::TooManyRedirectsError)
         throw fetchError(Error::Kind::Redirect, address, FetchText::tr("too many redirects"));
     if (reply->error() == QNetworkReply::InsecureRedirectError)
-        throw fetchError(Error::Kind::Redirect, address, FetchText::tr("a redirect from https to plain http was refused"));
+        throw fetchError(Error::Kind::Redirect, address,
+                         FetchText::tr("a redirect from https to plain http was refused"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw fetchError(Error::Kind::HttpStatus, address,
-                         FetchText::tr("the server answered %1 %2").arg(QString::number(status.toInt()), reason).trimmed(),
-                         status.toInt());
+        throw fetchError(
+            Error::Kind::HttpStatus, address,
+            FetchText::tr("the server answered %1 %2").arg(QString::number(status.toInt()), reason).trimmed(),
+            status.toInt());
     }
     // Qt reports a compressed reply that is damaged, or that unpacks past the
     // safety threshold, in one way and with no detail.

@@ -121,8 +121,8 @@ void XmlDocument::Save()
         ParseXml(bytes, fileName_);
     } catch (const Error &error) {
         throw Error(Error::Kind::Content,
-                    DocumentText::tr("Not saved, the new file would not read back: %1").arg(error.message()),
-                    fileName_, error.message());
+                    DocumentText::tr("Not saved, the new file would not read back: %1").arg(error.message()), fileName_,
+                    error.message());
     }
     WriteFileAtomically(fileName_, bytes);
 }

@@ -131,8 +131,7 @@ private:
 Error parseError(const QString &source, const QString &message, const QString &detail = {}, int line = 0,
                  int column = 0)
 {
-    return Error(Error::Kind::Parse, message,
-                 Error::Details{source, detail, 0, line, column});
+    return Error(Error::Kind::Parse, message, Error::Details{source, detail, 0, line, column});
 }
 
 Error describe(const FirstError &error, const QString &source)

@@ -120,8 +120,9 @@ private slots:
         QFETCH(QByteArray, description);
         QFETCH(QString, body);
         WindowFixture f;
-        f.server.route("/feed", "<rss><channel><title>t</title><item><title>a</title><description>" + description
-                                    + "</description></item></channel></rss>");
+        f.server.route("/feed",
+                       "<rss><channel><title>t</title><item><title>a</title><description>" + description
+                           + "</description></item></channel></rss>");
         TForm1 &form = f.open();
         ClickLine(form.ListBox1, 0);
         QCOMPARE(pageFileBytes(), body.toUtf8());

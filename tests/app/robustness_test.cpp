@@ -127,10 +127,9 @@ private slots:
             QTest::newRow(name) << input;
         };
 
-        feedError("malformed XML", xmlReply("<rss><channel><title>x</title><item></channel></rss>"),
-                  Error::Kind::Parse, "Opening and ending tag mismatch: item line 1 and channel");
-        feedError("truncated reply",
-                  {200, "<rss><channel><title>x</title><item><ti", {{"Content-Length", "4000"}}},
+        feedError("malformed XML", xmlReply("<rss><channel><title>x</title><item></channel></rss>"), Error::Kind::Parse,
+                  "Opening and ending tag mismatch: item line 1 and channel");
+        feedError("truncated reply", {200, "<rss><channel><title>x</title><item><ti", {{"Content-Length", "4000"}}},
                   Error::Kind::Network);
         feedError("empty reply", xmlReply(""), Error::Kind::Parse);
         feedError("HTML instead of XML",
@@ -170,10 +169,11 @@ private slots:
         feedError("redirect loop", {302, {}, {{"Location", "/cgi-bin/cgi_rss_out?uin=666"}}}, Error::Kind::Redirect);
         // http to https is allowed; the https server then sends it back to http.
         feedError("https to http redirect", {302, {}, {{"Location", "{https}"}}}, Error::Kind::Redirect);
-        feedError("GB2312 with invalid bytes",
-                  xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
-                           "\xFF\xFE\x80</title></item></channel></rss>"),
-                  Error::Kind::Parse, "input conversion failed due to input error, bytes 0xFF 0xFE 0x80 0x3C");
+        feedError(
+            "GB2312 with invalid bytes",
+            xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
+                     "\xFF\xFE\x80</title></item></channel></rss>"),
+            Error::Kind::Parse, "input conversion failed due to input error, bytes 0xFF 0xFE 0x80 0x3C");
         {
             BadInput input;
             input.reply = xmlReply("<rss><channel><title>坏</title><item><title>ok</title></item>"
@@ -187,15 +187,16 @@ private slots:
         listError("list.xml a directory", Trigger::StartUp, ListFile::Directory, {}, Error::Kind::File);
         // Root writes anywhere, so the file is made unwritable by putting a
         // directory in its place once the window has read it.
-        listError("list.xml unwritable", Trigger::AddingNewUser, ListFile::DirectoryAfterStartUp, {}, Error::Kind::File);
+        listError("list.xml unwritable", Trigger::AddingNewUser, ListFile::DirectoryAfterStartUp, {},
+                  Error::Kind::File);
     }
 
     void badInput()
     {
         QFETCH(BadInput, input);
-        WindowFixture f(input.listFile == ListFile::Bytes       ? input.listBytes
-                        : input.listFile == ListFile::Directory ? QByteArray()
-                                                                : kWatchList);
+        WindowFixture f(input.listFile == ListFile::Bytes           ? input.listBytes
+                            : input.listFile == ListFile::Directory ? QByteArray()
+                                                                    : kWatchList);
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
         f.serveUser(kGoodUser, RssFeed(QStringLiteral("好友"), NumberedEntries(QStringLiteral("g"), 2)));
         f.serveUser(kNewUser, RssFeed(QStringLiteral("新人"), NumberedEntries(QStringLiteral("n"), 2)));
@@ -235,10 +236,11 @@ private slots:
             QVERIFY2(error.kind() == *input.error, qPrintable(shown));
             QVERIFY2(!error.message().isEmpty() && !error.details().subject.isEmpty(), qPrintable(shown));
             if (!input.detail.isEmpty())
-                QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(input.detail)))
-                             .match(error.details().detail)
-                             .hasMatch(),
-                         qPrintable(error.details().detail));
+                QVERIFY2(
+                    QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(input.detail)))
+                        .match(error.details().detail)
+                        .hasMatch(),
+                    qPrintable(error.details().detail));
         } else if (input.notice) {
             QCOMPARE(f.desktop.boxes, QList<Box>{*input.notice});
         } else {
@@ -280,17 +282,16 @@ private slots:
         QTest::addColumn<QString>("remark");
         QTest::addColumn<QStringList>("lines"); // the watch view after a restart
         const QString replaced = QStringLiteral("a\uFFFDb(202)");
-        QTest::newRow("control character in the remark")
-            << kWatchList << QStringLiteral("a\x01"
-                                            "b")
-            << kWatchLines + QStringList{replaced};
+        QTest::newRow("control character in the remark") << kWatchList
+                                                         << QStringLiteral("a\x01"
+                                                                           "b")
+                                                         << kWatchLines + QStringList{replaced};
         QTest::newRow("U+FFFE in the remark")
             << kWatchList << QStringLiteral("a\uFFFEb") << kWatchLines + QStringList{replaced};
-        QTest::newRow("NUL in the remark") << kWatchList << QString(QStringLiteral("a\0b").data(), 3)
-                                           << kWatchLines + QStringList{replaced};
-        QTest::newRow("unpaired surrogate in the remark")
-            << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
-            << kWatchLines + QStringList{QStringLiteral("\uFFFDx(202)")};
+        QTest::newRow("NUL in the remark")
+            << kWatchList << QString(QStringLiteral("a\0b").data(), 3) << kWatchLines + QStringList{replaced};
+        QTest::newRow("unpaired surrogate in the remark") << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
+                                                          << kWatchLines + QStringList{QStringLiteral("\uFFFDx(202)")};
         for (const char *escaped : {"&lt;", "&amp;"}) {
             const QByteArray list = QByteArray("<p:list xmlns:p='urn:x") + escaped
                 + "'><p:qq><p:Name>a</p:Name><p:num>1</p:num></p:qq></p:list>";

@@ -75,9 +75,10 @@ private slots:
         QTest::newRow("empty root") << QByteArray("<list/>") << QStringList() << none;
         QTest::newRow("several entries") << kTwoUsers << QStringList{"甲(101)", "乙(102)"} << none;
         QTest::newRow("entry without Name") << QByteArray("<l><qq><num>5</num></qq></l>") << QStringList{"(5)"} << none;
-        QTest::newRow("entry without num") << QByteArray("<l><qq><Name>x</Name></qq></l>") << QStringList{"x()"} << none;
-        QTest::newRow("non-element child")
-            << QByteArray("<l><!-- note --><qq><Name>x</Name><num>1</num></qq></l>") << QStringList{"()", "x(1)"} << none;
+        QTest::newRow("entry without num")
+            << QByteArray("<l><qq><Name>x</Name></qq></l>") << QStringList{"x()"} << none;
+        QTest::newRow("non-element child") << QByteArray("<l><!-- note --><qq><Name>x</Name><num>1</num></qq></l>")
+                                           << QStringList{"()", "x(1)"} << none;
         QTest::newRow("missing") << QByteArray() << QStringList() << QList<Error::Kind>{Error::Kind::File};
         QTest::newRow("malformed") << QByteArray("<l>\n<qq></l>") << QStringList()
                                    << QList<Error::Kind>{Error::Kind::Parse};
@@ -164,23 +165,30 @@ private slots:
         const QStringList both{"甲(101)", "乙(102)"};
         const QList<Box> none;
         QTest::newRow("named by the feed title")
-            << "200" << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(200)"}) << true << "QQ";
+            << "200"
+            << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(200)"}) << true << "QQ";
         QTest::newRow("named by the remark")
-            << "200" << "老同学" << none << QStringList{"n0", "n1"} << (both + QStringList{"老同学(200)"}) << true
-            << "QQ";
+            << "200"
+            << "老同学" << none << QStringList{"n0", "n1"} << (both + QStringList{"老同学(200)"}) << true << "QQ";
         QTest::newRow("number kept as typed")
-            << " 2 a" << "" << none << QStringList{"w0"} << (both + QStringList{"w( 2 a)"}) << true << "QQ";
-        QTest::newRow("already watched")
-            << "101" << "" << QList<Box>{kDuplicate} << QStringList{"a0", "a1", "a2"} << both << true << "QQ";
+            << " 2 a"
+            << "" << none << QStringList{"w0"} << (both + QStringList{"w( 2 a)"}) << true << "QQ";
+        QTest::newRow("already watched") << "101"
+                                         << "" << QList<Box>{kDuplicate} << QStringList{"a0", "a1", "a2"} << both
+                                         << true << "QQ";
         QTest::newRow("permission denied")
-            << "403" << "" << QList<Box>{kPermissionDenied} << QStringList() << both << false << "QQ";
-        QTest::newRow("space not open") << "404" << "" << none << QStringList() << both << false << "QQ";
-        QTest::newRow("no entries")
-            << "300" << "" << QList<Box>{kNoEntries} << QStringList() << (both + QStringList{"无日志(300)"}) << true
-            << "QQ";
-        QTest::newRow("empty number")
-            << "" << "x" << QList<Box>{kAskForNumber} << QStringList{"site0", "site1"} << both << true << "rss";
-        QTest::newRow("no channel title") << "400" << "" << none << QStringList{"u0"} << both << true << "QQ";
+            << "403"
+            << "" << QList<Box>{kPermissionDenied} << QStringList() << both << false << "QQ";
+        QTest::newRow("space not open") << "404"
+                                        << "" << none << QStringList() << both << false << "QQ";
+        QTest::newRow("no entries") << "300"
+                                    << "" << QList<Box>{kNoEntries} << QStringList()
+                                    << (both + QStringList{"无日志(300)"}) << true << "QQ";
+        QTest::newRow("empty number") << ""
+                                      << "x" << QList<Box>{kAskForNumber} << QStringList{"site0", "site1"} << both
+                                      << true << "rss";
+        QTest::newRow("no channel title") << "400"
+                                          << "" << none << QStringList{"u0"} << both << true << "QQ";
     }
     void addingAUser()
     {
@@ -270,8 +278,10 @@ private slots:
         TForm1 &form = f.open();
         // A bad entry only an addition brings to light: the file's third
         // entry gets markup in its name after start-up.
-        f.form->XMLDocument2.DocumentElement().AddChild(QStringLiteral("qq")).AddChild(QStringLiteral("Name")).AddChild(
-            QStringLiteral("i"));
+        f.form->XMLDocument2.DocumentElement()
+            .AddChild(QStringLiteral("qq"))
+            .AddChild(QStringLiteral("Name"))
+            .AddChild(QStringLiteral("i"));
         f.addUser("200");
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});
         QCOMPARE(form.ListBox2->lines(), (QStringList{"a(1)", "b(2)"}));

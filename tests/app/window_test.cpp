@@ -49,7 +49,8 @@ private slots:
         QTest::addColumn<bool>("visible");
         const auto row = [](const char *name, const char *kind, QRect geometry, const QString &text,
                             bool visible = true) {
-            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << geometry << text << visible;
+            QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(kind) << geometry << text
+                                << visible;
         };
         row("Label4", "QLabel", {24, 20, 40, 13}, QStringLiteral("QQ号码"));
         row("Edit1", "QLineEdit", {24, 39, 80, 21}, "");
@@ -109,9 +110,9 @@ private slots:
         WindowFixture f;
         TForm1 &form = f.open();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(tabWalk(form), (QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.Edit1,
-                                                    form.WebBrowser2, form.Button2, form.ListBox2, form.Edit2,
-                                                    form.Button3}));
+        QCOMPARE(tabWalk(form),
+                 (QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.Edit1, form.WebBrowser2,
+                                   form.Button2, form.ListBox2, form.Edit2, form.Button3}));
     }
 
     void windowIsFixedAndFocusOnAddButton()
@@ -185,7 +186,8 @@ private slots:
         QTest::newRow("channel without title")
             << RssFeed(QString(), two) << QStringList{"e0", "e1"} << "_" << QList<Error::Kind>();
         QTest::newRow("title holding markup")
-            << RssFeed(QStringLiteral("t"), two, 9, "<item><title>a<b>bold</b></title></item><item><title>z</title></item>")
+            << RssFeed(QStringLiteral("t"), two, 9,
+                       "<item><title>a<b>bold</b></title></item><item><title>z</title></item>")
             << QStringList{"e0", "e1"} << "t_" << QList<Error::Kind>{Error::Kind::Content};
         QTest::newRow("channel title holding markup")
             << QByteArray("<rss><channel><title>a<b/></title><item><title>x</title></item></channel></rss>")
@@ -215,8 +217,9 @@ private slots:
     {
         const QList<Entry> entries = NumberedEntries(QStringLiteral("e"), 2);
         WindowFixture f;
-        f.server.route("/feed", RssFeed(QStringLiteral("t"), entries, 9,
-                                        "<item><title>bad</title><link>a<b/></link><description>x</description></item>"));
+        f.server.route("/feed",
+                       RssFeed(QStringLiteral("t"), entries, 9,
+                               "<item><title>bad</title><link>a<b/></link><description>x</description></item>"));
         TForm1 &form = f.open();
 
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});

@@ -21,8 +21,8 @@ private slots:
         QTest::newRow("empty root") << QByteArray("<list/>") << QStringList() << false;
         QTest::newRow("name and number") << QByteArray("<l><qq><Name>甲 乙</Name><num>101</num></qq></l>")
                                          << QStringList{"甲 乙(101)"} << false;
-        QTest::newRow("any element, any order") << QByteArray("<l><x><num>2</num><Name>b</Name></x></l>")
-                                                << QStringList{"b(2)"} << false;
+        QTest::newRow("any element, any order")
+            << QByteArray("<l><x><num>2</num><Name>b</Name></x></l>") << QStringList{"b(2)"} << false;
         QTest::newRow("missing parts") << QByteArray("<l><qq/><qq><num>5</num></qq></l>") << QStringList{"()", "(5)"}
                                        << false;
         QTest::newRow("a bad entry keeps the lines before it")

@@ -314,7 +314,6 @@ private slots:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("<list/>"));
     }
-
 };
 
 QTEST_GUILESS_MAIN(XmlTest)
