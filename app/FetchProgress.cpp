@@ -1,7 +1,10 @@
 #include "app/FetchProgress.h"
 
+#include "app/FetchProgressDialog.h"
+
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
 
 namespace Tovrel {
 
@@ -32,33 +35,90 @@ bool isUserInput(QEvent::Type type)
 
 } // namespace
 
-FetchProgress::FetchProgress(QObject *parent) : QObject(parent)
+FetchProgress::FetchProgress(QWidget *window) : window_(window)
 {
+    delay_.setSingleShot(true);
+    delay_.setInterval(kProgressDelay);
+    connect(&delay_, &QTimer::timeout, this, &FetchProgress::showProgressWindow);
 }
 
-void FetchProgress::fetchStarted(const QString &, const std::function<void()> &)
+FetchProgress::~FetchProgress()
 {
-    if (waiting_++ == 0) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        qApp->installEventFilter(this);
+    delete dialog_.data();
+}
+
+void FetchProgress::cancel()
+{
+    if (cancel_) {
+        const std::function<void()> cancel = cancel_;
+        cancel();
     }
 }
 
-void FetchProgress::fetchProgress(qint64, qint64)
+QWidget *FetchProgress::progressWindow() const
 {
+    return dialog_ && dialog_->isVisible() ? dialog_.data() : nullptr;
+}
+
+void FetchProgress::fetchStarted(const QString &address, const std::function<void()> &cancel)
+{
+    address_ = address;
+    cancel_ = cancel;
+    received_ = 0;
+    total_ = -1;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    qApp->installEventFilter(this);
+    delay_.start();
+}
+
+void FetchProgress::fetchProgress(qint64 received, qint64 total)
+{
+    received_ = received;
+    total_ = total;
+    if (dialog_)
+        dialog_->showReceived(received, total);
 }
 
 void FetchProgress::fetchEnded()
 {
-    if (--waiting_ == 0) {
-        qApp->removeEventFilter(this);
-        QApplication::restoreOverrideCursor();
-    }
+    delay_.stop();
+    delete dialog_.data();
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
+    cancel_ = nullptr;
+}
+
+void FetchProgress::showProgressWindow()
+{
+    dialog_ = new FetchProgressDialog(address_, window_);
+    connect(dialog_, &QDialog::rejected, this, &FetchProgress::cancel);
+    dialog_->showReceived(received_, total_);
+    dialog_->adjustSize();
+    // Over the main window's place, whether or not it is shown yet.
+    dialog_->move(window_->geometry().center() - dialog_->rect().center());
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+    // The pointer may rest on the cancel button: an arrow that shows the
+    // program is busy, rather than the wait cursor that says clicks are
+    // not taken.
+    QApplication::changeOverrideCursor(Qt::BusyCursor);
+}
+
+bool FetchProgress::belongsToProgressWindow(QObject *object) const
+{
+    if (!dialog_)
+        return false;
+    if (auto *widget = qobject_cast<QWidget *>(object))
+        return widget->window() == dialog_;
+    if (auto *window = qobject_cast<QWindow *>(object))
+        return window == dialog_->windowHandle();
+    return false;
 }
 
 bool FetchProgress::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isUserInput(event->type()))
+    if (isUserInput(event->type()) && !belongsToProgressWindow(watched))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -3,14 +3,39 @@
 #include "core/HttpFetch.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+
+class QWidget;
 
 namespace Tovrel {
 
-// How the window waits for a document: a wait cursor, and no input of the
-// user's reaches the window meanwhile, so no handler starts inside another.
+class FetchProgressDialog;
+
+// How the window waits for a document. A fetch stays synchronous for the
+// handler that asked for it, but the user is never trapped: meanwhile the
+// window takes none of the user's input (no handler starts inside another)
+// and shows a wait cursor; a fetch still waiting after kProgressDelay shows
+// a small progress window over the main window's place, naming the address,
+// with a cancel button (Esc cancels too). A cancelled fetch ends its handler
+// silently. Closing the main window meanwhile cancels the fetch too.
 class FetchProgress : public QObject, public FetchWatcher {
 public:
-    explicit FetchProgress(QObject *parent = nullptr);
+    // Short enough that a stalled network shows at once, long enough that
+    // a fetch from a server that answers shows nothing at all.
+    static constexpr std::chrono::milliseconds kProgressDelay{800};
+
+    // window is the main window, over whose place the progress window
+    // appears; it need not be shown yet.
+    explicit FetchProgress(QWidget *window);
+    ~FetchProgress() override;
+
+    bool fetching() const { return bool(cancel_); }
+    // Ends the fetch under way, if there is one.
+    void cancel();
+    // The progress window while it is shown, for the tests.
+    QWidget *progressWindow() const;
 
     void fetchStarted(const QString &address, const std::function<void()> &cancel) override;
     void fetchProgress(qint64 received, qint64 total) override;
@@ -20,7 +45,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    int waiting_ = 0;
+    void showProgressWindow();
+    bool belongsToProgressWindow(QObject *object) const;
+
+    QWidget *window_;
+    QString address_;
+    std::function<void()> cancel_;
+    qint64 received_ = 0;
+    qint64 total_ = -1;
+    QTimer delay_;
+    QPointer<FetchProgressDialog> dialog_;
 };
 
 } // namespace Tovrel

@@ -43,8 +43,8 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress_}),
-      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress_}), settings_(settings), desktop_(desktop)
+      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress}),
+      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress}), settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
     SetCaption(settings_.InitialCaption);
@@ -161,6 +161,9 @@ void TForm1::guarded(void (TForm1::*handler)())
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Closing while a document is awaited ends the wait: the handler that
+    // asked for it ends as a cancelled load does, and the program closes.
+    fetchProgress.cancel();
     guarded(&TForm1::FormClose);
     event->accept();
 }

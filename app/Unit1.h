@@ -37,6 +37,9 @@ public:
     QPlainTextEdit *Memo1;
     QWebEngineView *WebBrowser1, *WebBrowser2;
 
+    // How a document fetch waits; declared before the documents that use it.
+    FetchProgress fetchProgress{this};
+
     XmlDocument XMLDocument1; // the feed most recently requested
     XmlDocument XMLDocument2; // the watch list
 
@@ -77,7 +80,6 @@ private:
 
     Settings settings_;
     Desktop &desktop_;
-    FetchProgress fetchProgress_;
 };
 
 } // namespace Tovrel

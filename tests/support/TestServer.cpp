@@ -103,6 +103,8 @@ void TestServer::answer(QTcpSocket *socket)
         }
     }
 
+    if (reply.silent)
+        return;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : reply.headers) {

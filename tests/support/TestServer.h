@@ -21,6 +21,7 @@ public:
         bool stallAfterHeaders = false; // send the headers, then nothing
         bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
         bool fromProgram = true;        // false for pages the browser views load
+        bool silent = false;            // take the request and never answer
     };
 
     struct Request {

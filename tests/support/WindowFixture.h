@@ -13,6 +13,7 @@
 #include "app/Settings.h"
 #include "app/Unit1.h"
 #include "core/Error.h"
+#include "core/SiteAddresses.h"
 
 #include <QApplication>
 #include <QStandardPaths>
