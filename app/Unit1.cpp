@@ -1,18 +1,25 @@
 #include "app/Unit1.h"
 
+#include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/EntryPage.h"
 #include "app/ErrorGuard.h"
+#include "app/FocusFrame.h"
 #include "app/InputMethod.h"
 #include "app/ListBox.h"
+#include "app/WebView.h"
+#include "app/WindowPlacement.h"
+#include "browser/ExternalBrowser.h"
 #include "feed/EntryDisplay.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
@@ -48,7 +55,7 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     SetCaption(settings_.InitialCaption);
-    move(229, 50);
+    move(kDesignedPosition);
     setFixedSize(954, 668);
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
@@ -74,20 +81,23 @@ void TForm1::createControls()
     ListBox2 = place(new ListBox(this), 110, 39, 187, 126);
     Label7 = label(this, QStringLiteral("日志列表"), 24, 171, 48, 13);
     ListBox1 = place(new ListBox(this), 24, 190, 273, 157);
-    Label2 = label(this, QStringLiteral("日志名称："), 303, 8, 105, 25);
+    Label2 = place(new CaptionLabel(QStringLiteral("日志名称："), this), 303, 8, 105, 25);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPixelSize(21);
     Label2->setFont(titleFont);
-    Label2->adjustSize();
-    WebBrowser1 = place(new QWebEngineView(this), 303, 39, 626, 308);
+    Label2->setCaption(Label2->caption());
+    WebBrowser1 = place(new WebView(WebView::Navigation::Fixed, this), 303, 39, 626, 308);
     Button3 = place(new QPushButton(QStringLiteral("使用帮助"), this), 24, 353, 104, 25);
     Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), this), 167, 353, 105, 25);
     Memo1->setVisible(false);
     Memo1->setEnabled(false);
     Button2 = place(new QPushButton(QStringLiteral("查看完整版"), this), 303, 353, 104, 25);
-    Label5 = label(this, kUpdateTimePrefix, 479, 353, 60, 13);
-    Label3 = label(this, QStringLiteral("日志地址："), 479, 372, 60, 13);
-    WebBrowser2 = place(new QWebEngineView(this), 24, 400, 905, 231);
+    Label5 = place(new CaptionLabel(kUpdateTimePrefix, this), 479, 353, 60, 13);
+    Label3 = place(new CaptionLabel(QStringLiteral("日志地址："), this), 479, 372, 60, 13);
+    Label5->setCaption(Label5->caption());
+    Label3->setCaption(Label3->caption());
+    Label3->makeSelectable();
+    WebBrowser2 = place(new WebView(WebView::Navigation::Browsable, this), 24, 400, 905, 231);
     Label1 = label(this, settings_.NoticeText, 311, 647, 399, 13);
 
     WebBrowser1->setPage(new EntryPage(QWebEngineProfile::defaultProfile(), WebBrowser1));
@@ -102,6 +112,15 @@ void TForm1::createControls()
          {static_cast<QWidget *>(Edit1), static_cast<QWidget *>(Edit2), static_cast<QWidget *>(ListBox1),
           static_cast<QWidget *>(ListBox2), static_cast<QWidget *>(Memo1)})
         PreferInputMethod(control);
+
+    for (WebView *view : {WebBrowser1, WebBrowser2})
+        view->openInWebBrowser = [this](const QUrl &url) {
+            RunGuarded(desktop_, [this, url] {
+                OpenInWebBrowser(url.toString(), [this](const QUrl &address) { return desktop_.OpenUrl(address); });
+            });
+        };
+    new FocusFrame(this, {Button1, Button2, Button3, ListBox1, ListBox2, WebBrowser1, WebBrowser2});
+    setWindowIcon(QIcon(QStringLiteral(":/icons/tovrel.svg")));
 
     Button1->setFocus();
 
@@ -150,6 +169,9 @@ void TForm1::connectHandlers()
     connect(ListBox1, &ListBox::lineClicked, this, [this] { guarded(&TForm1::ListBox1Click); });
     connect(ListBox2, &ListBox::lineClicked, this, [this] { guarded(&TForm1::ListBox2Click); });
     connect(Button1, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button1Click); });
+    // Enter in the number or remark box adds the user, as the button does.
+    for (QLineEdit *edit : {Edit1, Edit2})
+        connect(edit, &QLineEdit::returnPressed, this, [this] { guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
 }
@@ -157,6 +179,15 @@ void TForm1::connectHandlers()
 void TForm1::guarded(void (TForm1::*handler)())
 {
     RunGuarded(desktop_, [this, handler] { (this->*handler)(); });
+}
+
+void TForm1::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // The window keeps its designed size; where that does not fit the
+    // screen at its scale, it moves so that none of it is out of reach.
+    if (const QScreen *shown = screen())
+        move(FittedPosition(kDesignedPosition, frameGeometry().size(), shown->availableGeometry()));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

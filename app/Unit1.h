@@ -15,8 +15,10 @@ class QWebEngineView;
 
 namespace Tovrel {
 
+class CaptionLabel;
 class Desktop;
 class ListBox;
+class WebView;
 struct FeedListing;
 struct LinesRead;
 
@@ -30,12 +32,13 @@ class TForm1 : public QWidget {
 public:
     TForm1(const Settings &settings, Desktop &desktop, QWidget *parent = nullptr);
 
-    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7, *Label8;
+    QLabel *Label1, *Label4, *Label6, *Label7, *Label8;
+    CaptionLabel *Label2, *Label3, *Label5; // the entry's title, address and update time
     QLineEdit *Edit1, *Edit2;
     QPushButton *Button1, *Button2, *Button3;
     ListBox *ListBox1, *ListBox2;
     QPlainTextEdit *Memo1;
-    QWebEngineView *WebBrowser1, *WebBrowser2;
+    WebView *WebBrowser1, *WebBrowser2;
 
     // How a document fetch waits; declared before the documents that use it.
     FetchProgress fetchProgress{this};
@@ -57,10 +60,13 @@ public:
     void ListDefaultFeed();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
+    static constexpr QPoint kDesignedPosition{229, 50};
+
     void createControls();
     QList<QWidget *> tabOrder() const;
     void connectHandlers();

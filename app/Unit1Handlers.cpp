@@ -2,9 +2,11 @@
 // work of each step is done by the subsystem that owns it, and the handler
 // shows what that returns.
 
+#include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
+#include "app/WebView.h"
 #include "browser/ExternalBrowser.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
@@ -12,10 +14,8 @@
 #include "feed/PageFile.h"
 #include "watchlist/WatchList.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QWebEngineView>
 
 namespace Tovrel {
 
@@ -23,13 +23,6 @@ namespace {
 
 const QString kInformation = QStringLiteral("信息提示");
 const QString kPermissionDenied = QStringLiteral("对不起，您无权访问该用户的日志");
-
-// Sets a label's text and fits the label to it.
-void SetLabelCaption(QLabel *label, const QString &text)
-{
-    label->setText(text);
-    label->adjustSize();
-}
 
 } // namespace
 
@@ -54,13 +47,13 @@ void TForm1::ListBox1Click()
     const std::optional<EntryText> entry = EntryToShow(shared, ListBox1->currentRow());
     if (!entry)
         return;
-    SetLabelCaption(Label2, entry->title());
-    SetLabelCaption(Label3, entry->link());
+    Label2->setCaption(entry->title());
+    Label3->setCaption(entry->link());
     shared.displayedLink = entry->link();
     Memo1->setPlainText(entry->description());
     WritePageFile(entry->description());
     WebBrowser1->setUrl(PageFileUrl());
-    SetLabelCaption(Label5, entry->updateTime());
+    Label5->setCaption(entry->updateTime());
 }
 
 void TForm1::ListBox2Click()

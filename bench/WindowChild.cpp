@@ -1,7 +1,9 @@
 #include "bench/WindowChild.h"
 
+#include "app/CaptionLabel.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
+#include "app/WebView.h"
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
 #include "bench/ProcessMemory.h"

@@ -3,12 +3,14 @@
 
 #include "WindowFixture.h"
 #include "app/ErrorGuard.h"
+#include "app/WindowPlacement.h"
 #include "core/SiteAddresses.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QWebEngineView>
 
 using namespace Tovrel;
@@ -58,9 +60,9 @@ private slots:
         row("Edit2", "QLineEdit", {24, 100, 80, 21}, "");
         row("Button1", "QPushButton", {24, 140, 65, 25}, QStringLiteral("增加关注"));
         row("Label8", "QLabel", {110, 20, 52, 13}, QStringLiteral("关注列表:"));
-        row("ListBox2", "Tovrel::ListBox", {110, 39, 187, 126}, "");
+        row("ListBox2", "QListView", {110, 39, 187, 126}, "");
         row("Label7", "QLabel", {24, 171, 48, 13}, QStringLiteral("日志列表"));
-        row("ListBox1", "Tovrel::ListBox", {24, 190, 273, 157}, "");
+        row("ListBox1", "QListView", {24, 190, 273, 157}, "");
         row("Label2", "QLabel", {303, 8, 105, 25}, QStringLiteral("日志名称："));
         row("WebBrowser1", "QWebEngineView", {303, 39, 626, 308}, "");
         row("Button3", "QPushButton", {24, 353, 104, 25}, QStringLiteral("使用帮助"));
@@ -83,7 +85,7 @@ private slots:
 
         auto *control = form.findChild<QWidget *>(name);
         QVERIFY(control);
-        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), kind);
+        QVERIFY2(control->inherits(qPrintable(kind)), control->metaObject()->className());
         QCOMPARE(control->pos(), geometry.topLeft());
         if (auto *label = qobject_cast<QLabel *>(control)) {
             QCOMPARE(label->text(), text);
@@ -132,6 +134,49 @@ private slots:
         QCOMPARE(form.Label8->buddy(), form.ListBox2);
         QVERIFY(!form.WebBrowser1->accessibleName().isEmpty());
         QVERIFY(!form.WebBrowser2->accessibleName().isEmpty());
+    }
+
+    // The window opens at its designed place when it fits the screen there;
+    // otherwise (a small screen, a large scale factor) it is moved inside
+    // the screen's available area. The tests run this at scale 1 and 1.5.
+    void windowStaysWithinTheScreen()
+    {
+        WindowFixture f;
+        TForm1 &form = f.open();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const QRect available = form.screen()->availableGeometry();
+        const QRect designed(QPoint(229, 50), form.frameGeometry().size());
+        if (available.contains(designed))
+            QCOMPARE(form.pos(), QPoint(229, 50));
+        else
+            QVERIFY2(available.contains(form.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                    .arg(form.frameGeometry().x())
+                                    .arg(form.frameGeometry().y())
+                                    .arg(form.frameGeometry().width())
+                                    .arg(form.frameGeometry().height())
+                                    .arg(available.width())
+                                    .arg(available.height())));
+        QCOMPARE(form.size(), QSize(954, 668));
+        QVERIFY(qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") || !available.contains(designed));
+    }
+
+    void fittedPosition_data()
+    {
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<QPoint>("position");
+        QTest::newRow("fits") << QRect(0, 0, 1920, 1080) << QPoint(229, 50);
+        QTest::newRow("too low: moved up") << QRect(0, 0, 1280, 720) << QPoint(229, 20);
+        QTest::newRow("taller than the screen: at its top") << QRect(0, 30, 1280, 600) << QPoint(229, 30);
+        QTest::newRow("too wide: moved left") << QRect(0, 0, 1100, 1080) << QPoint(140, 50);
+        QTest::newRow("wider than the screen: at its left") << QRect(10, 0, 800, 1080) << QPoint(10, 50);
+        QTest::newRow("screen to the right") << QRect(1920, 0, 1920, 1080) << QPoint(1920, 50);
+    }
+    void fittedPosition()
+    {
+        QFETCH(QRect, available);
+        QFETCH(QPoint, position);
+        QCOMPARE(FittedPosition(QPoint(229, 50), QSize(960, 700), available), position);
     }
 
     void startUpListsTheDefaultFeed()

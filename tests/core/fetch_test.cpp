@@ -57,7 +57,10 @@ private slots:
         server.route(QStringLiteral("/endless"), {200, QByteArray(kMaxBodyBytes + 1, 'x'), {}, false, true});
         server.route(QStringLiteral("/truncated"), {200, "<r>", {{"Content-Length", "4000"}}});
 
-        const std::optional<Error> error = fetchError(server.url(target), std::chrono::milliseconds(500));
+        // Only the stalling server may run into the time limit.
+        const auto timeout =
+            target == QLatin1String("/stall") ? std::chrono::milliseconds(500) : std::chrono::minutes(2);
+        const std::optional<Error> error = fetchError(server.url(target), timeout);
         if (kind < 0) {
             QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         } else {

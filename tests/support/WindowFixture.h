@@ -8,10 +8,12 @@
 #include "TestServer.h"
 #include "Workspace.h"
 #include "app/ApplicationSetup.h"
+#include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/ListBox.h"
 #include "app/Settings.h"
 #include "app/Unit1.h"
+#include "app/WebView.h"
 #include "core/Error.h"
 #include "core/SiteAddresses.h"
 
