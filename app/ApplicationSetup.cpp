@@ -1,6 +1,7 @@
 #include "app/ApplicationSetup.h"
 
 #include "app/ErrorGuard.h"
+#include "app/Language.h"
 #include "app/Settings.h"
 #include "core/SiteAddresses.h"
 
@@ -20,6 +21,7 @@ void SetUpApplication(QApplication &application, const Settings &settings)
     // The title is the application name, not the display name: Qt would
     // append a display name to every window caption.
     QCoreApplication::setApplicationName(kApplicationTitle);
+    InstallTranslations(application, LanguageOf(QProcessEnvironment::systemEnvironment()));
 }
 
 } // namespace Tovrel

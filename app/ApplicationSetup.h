@@ -12,7 +12,7 @@ struct Settings;
 // Before the application object exists: the browser views share one
 // graphics context, which must be asked for first.
 void PrepareApplication();
-// Once it exists: its name and help-file property.
+// Once it exists: its name, help-file property and language.
 void SetUpApplication(QApplication &application, const Settings &settings);
 
 } // namespace Tovrel
