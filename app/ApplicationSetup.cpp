@@ -20,6 +20,8 @@ void SetUpApplication(QApplication &application, const Settings &settings)
     // The title is the application name, not the display name: Qt would
     // append a display name to every window caption.
     QCoreApplication::setApplicationName(kApplicationTitle);
+    // Desktops find the window's menu entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.QuenlarTovrel"));
 }
 
 } // namespace Tovrel
