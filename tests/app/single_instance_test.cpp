@@ -1,6 +1,6 @@
 // One copy of the program per watch list. Later copies are the real program,
 // started as the user starts it; the first copy is the real program too, or
-// this test when it must see the window come to the front.
+// this test when it must see its window come to the front.
 
 #include "WindowFixture.h"
 #include "app/SingleInstance.h"
@@ -207,8 +207,11 @@ private slots:
     void aLaterCopyBringsTheWindowToTheFront()
     {
         RuntimeFolder runtime;
-        WindowFixture fixture;
-        TForm1 &form = fixture.open();
+        Workspace workspace;
+        // Any window comes forward the same way; one without browser views
+        // keeps the browser engine out of this process.
+        QWidget form;
+        form.show();
         SingleInstance instance;
         QVERIFY(instance.Claim());
         instance.SetWindow(&form);
@@ -218,7 +221,6 @@ private slots:
         other.activateWindow();
         QTRY_VERIFY(other.isActiveWindow());
 
-        // The working folder is the fixture's.
         Copy later(QDir::currentPath());
         // The copy ends once this one has answered, which needs the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(!later.running(), kWait);
