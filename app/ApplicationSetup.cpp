@@ -22,6 +22,8 @@ void SetUpApplication(QApplication &application, const Settings &settings)
     // append a display name to every window caption.
     QCoreApplication::setApplicationName(kApplicationTitle);
     InstallTranslations(application, LanguageOf(QProcessEnvironment::systemEnvironment()));
+    // Desktops find the window's menu entry, and its icon, by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tovrel.QuenlarTovrel"));
 }
 
 } // namespace Tovrel
