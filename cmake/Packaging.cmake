@@ -20,12 +20,16 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # Debian ships no debugging symbols in the package itself.
 set(CPACK_STRIP_FILES ON)
 # The libraries the program links, found by dpkg-shlibdeps, plus what Qt
-# loads at run time: the browser engine's helper process and the platform
-# plugins. One package a line.
+# loads at run time: the browser engine's helper process, the platform
+# plugins, the SVG icon engine that draws the window's icon, and Qt's own
+# Chinese translations (buttons, the browser views' menus). One package a
+# line.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(tovrel_depends
     libqt6webenginecore6-bin
-    qt6-qpa-plugins)
+    qt6-qpa-plugins
+    libqt6svg6
+    qt6-translations-l10n)
 list(JOIN tovrel_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Fonts for the Chinese texts; xdg-open, which starts the web browser for
 # 查看完整版 and 使用帮助.
