@@ -2,7 +2,7 @@
 
 #include "bench/ChildProcess.h"
 #include "bench/FeedGenerator.h"
-#include "bench/FloorListing.h"
+#include "bench/Floors.h"
 #include "bench/Median.h"
 
 #include <QCommandLineParser>
@@ -77,7 +77,7 @@ double timedFloor(const QByteArray &feed, int entries)
 {
     QElapsedTimer timer;
     timer.start();
-    if (FloorListing(feed) != entries)
+    if (ListWith(Floor::LibxmlDom, feed, {}) != entries)
         throw std::runtime_error("the floor walk missed entries");
     return double(timer.nsecsElapsed()) / 1e6;
 }
