@@ -73,15 +73,30 @@ QByteArray chosenEncoding(const QByteArray &bytes, const QByteArray &transportCh
     return {};
 }
 
+// Two text nodes, or two CDATA sections, side by side: a saved document
+// holds them as one run of characters, which the parser reads back as one
+// node.
+bool mergesWithPrevious(xmlNodePtr node)
+{
+    return node->prev && node->prev->type == node->type
+        && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
+}
+
 // The parser leaves out most whitespace-only text itself (NOBLANKS), which
 // spares a large feed the making and freeing of a node between every two
-// elements; its rule keeps some, and this removes the rest.
+// elements; its rule keeps some, and this removes the rest. The nodes left
+// side by side are joined as reading the document back would join them, so
+// that what is in memory is what a saved copy gives again.
 void dropBlankText(xmlNodePtr node)
 {
     xmlNodePtr child = node->children;
     while (child) {
         xmlNodePtr next = child->next;
         if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (mergesWithPrevious(child)) {
+            xmlNodeAddContent(child->prev, child->content);
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (child->type == XML_ELEMENT_NODE && child->children) {
