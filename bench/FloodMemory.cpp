@@ -10,6 +10,7 @@
 //   tovrel_flood_memory --serve CASE    the server: prints HOST:PORT, serves until its input closes
 //   tovrel_flood_memory --load URL      loads and lists, prints "OUTCOME ENTRIES PEAK_KIB"
 
+#include "HostileReplies.h"
 #include "TestServer.h"
 #include "bench/ChildProcess.h"
 #include "bench/CommandInput.h"
@@ -21,7 +22,6 @@
 
 #include <QCoreApplication>
 #include <QMetaEnum>
-#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -32,62 +32,17 @@ struct FloodCase {
     TestServer::Reply (*reply)();
 };
 
-const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
-
-// Entries that never end, 4 KiB at a time.
-QByteArray items4KiB()
-{
-    const QByteArray item = "<item><title>flood</title></item>\n";
-    return item.repeated(4096 / item.size()).leftJustified(4096, ' ');
-}
-
-QByteArray chunk(const QByteArray &data)
-{
-    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
-}
-
-// A feed whose one entity stands for 1000 entries, referenced a given
-// number of times, with a comment after each reference to bring the
-// document to the given size.
-QByteArray entityFeed(qsizetype bytes, qsizetype references)
-{
-    QByteArray xml = "<!DOCTYPE rss [<!ENTITY e '" + QByteArray("<item/>").repeated(1000)
-        + "'>]>\n<rss><channel><title>entities</title>";
-    const QByteArray end = "</channel></rss>\n";
-    const qsizetype padding = std::max<qsizetype>((bytes - xml.size() - end.size()) / references - 3 - 7, 0);
-    const QByteArray reference = padding > 0 ? "&e;<!--" + QByteArray(padding, 'x') + "-->" : "&e;";
-    return xml + reference.repeated(references) + end;
-}
-
 TestServer::Reply xml(const QByteArray &body)
 {
     return {200, body, {{"Content-Type", "text/xml"}}};
 }
 
 const FloodCase kCases[] = {
-    {"chunk size 7FFFFFFFFFFFFFFF, no end",
-     [] {
-         TestServer::Reply reply;
-         reply.raw = kChunkedHead + "7FFFFFFFFFFFFFFF\r\n<rss><channel>";
-         reply.flood = items4KiB();
-         return reply;
-     }},
-    {"4 KiB chunks, no end",
-     [] {
-         TestServer::Reply reply;
-         reply.raw = kChunkedHead + chunk("<rss><channel>");
-         reply.flood = chunk(items4KiB());
-         return reply;
-     }},
-    {"no length, no end",
-     [] {
-         TestServer::Reply reply;
-         reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<rss><channel>";
-         reply.flood = items4KiB();
-         return reply;
-     }},
-    {"entity of 1000 entries, 11 KB", [] { return xml(entityFeed(11 * 1000, 1300)); }},
-    {"entity of 1000 entries, 5 MB", [] { return xml(entityFeed(5 * 1000 * 1000, 7000)); }},
+    {"chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood},
+    {"4 KiB chunks, no end", SmallChunksFlood},
+    {"no length, no end", UnframedFlood},
+    {"entity of 1000 entries, 11 KB", [] { return xml(EntityFeed(11 * 1000, 1300)); }},
+    {"entity of 1000 entries, 5 MB", [] { return xml(EntityFeed(5 * 1000 * 1000, 7000)); }},
     {"4 M empty elements, 16 MB",
      [] {
          return xml("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(4'000'000) + "</channel></rss>");

@@ -71,12 +71,13 @@ void makePrivateFolder(const QString &folder)
     const QByteArray name = QFile::encodeName(folder);
     if (!QDir().mkpath(QFileInfo(folder).path()) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST))
         throw FileError(folder, PageFileText::tr("cannot create the folder for the page file"));
-    const Descriptor opened{::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (opened.number < 0 && errno == ELOOP)
-        throw FileError(folder, PageFileText::tr("the folder for the page file is a symbolic link"));
-    if (opened.number < 0 && errno == ENOTDIR)
-        throw FileError(folder, PageFileText::tr("the folder for the page file is not a folder"));
     struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw FileError(folder, PageFileText::tr("the folder for the page file is a symbolic link"));
+    // Opened without following a link, in case one has taken its place since.
+    const Descriptor opened{::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (opened.number < 0 && (errno == ENOTDIR || errno == ELOOP))
+        throw FileError(folder, PageFileText::tr("the folder for the page file is not a folder"));
     if (opened.number < 0 || ::fstat(opened.number, &status) != 0)
         throw FileError(folder, systemError());
     if (status.st_uid != ::geteuid())

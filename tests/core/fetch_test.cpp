@@ -1,6 +1,7 @@
 // Fetching a document over HTTP: what arrives, what is refused, and the
 // kind of error each failure is.
 
+#include "HostileReplies.h"
 #include "TestServer.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
@@ -22,35 +23,6 @@ std::optional<Error> fetchError(const QString &address, std::chrono::millisecond
         return error;
     }
     return std::nullopt;
-}
-
-// A port on 127.0.0.1 that nothing listens on.
-QByteArray closedPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        qFatal("cannot listen on 127.0.0.1");
-    return QByteArray::number(probe.serverPort());
-}
-
-// A chunked reply made of the given lines, written as they stand.
-TestServer::Reply chunked(const QList<QByteArray> &lines)
-{
-    TestServer::Reply reply;
-    reply.raw = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
-    for (const QByteArray &line : lines)
-        reply.raw += line + "\r\n";
-    return reply;
-}
-
-// A reply that begins with head and goes on with bytes until the client
-// gives up.
-TestServer::Reply flood(const QByteArray &head, const QByteArray &bytes)
-{
-    TestServer::Reply reply;
-    reply.raw = head;
-    reply.flood = bytes;
-    return reply;
 }
 
 } // namespace
@@ -89,19 +61,18 @@ private slots:
         TestServer server;
         server.route(QStringLiteral("/ok"), "<r><t>fine</t></r>");
         server.route(QStringLiteral("/moved"), {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}});
-        server.route(QStringLiteral("/chunked"), chunked({"4", "<r/>", "0", ""}));
+        server.route(QStringLiteral("/chunked"), ChunkedReply({"4", "<r/>", "0", ""}));
         server.route(QStringLiteral("/broken"), {500, "oops"});
         server.route(QStringLiteral("/loop"), {302, {}, {{"Location", "/loop"}}});
         server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});
         server.route(QStringLiteral("/huge"), {200, QByteArray(kMaxBodyBytes + 1, 'x')});
         server.route(QStringLiteral("/endless"), {200, QByteArray(kMaxBodyBytes + 1, 'x'), {}, false, true});
         server.route(QStringLiteral("/truncated"), {200, "<r>", {{"Content-Length", "4000"}}});
-        const QByteArray data(4096, 'x');
-        server.route(QStringLiteral("/flood/huge-chunk"), flood(chunked({"7FFFFFFFFFFFFFFF"}).raw, data));
-        server.route(QStringLiteral("/flood/chunks"), flood(chunked({}).raw, "1000\r\n" + data + "\r\n"));
-        server.route(QStringLiteral("/flood/unframed"), flood("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", data));
+        server.route(QStringLiteral("/flood/huge-chunk"), HugeChunkFlood());
+        server.route(QStringLiteral("/flood/chunks"), SmallChunksFlood());
+        server.route(QStringLiteral("/flood/unframed"), UnframedFlood());
         for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
-            server.route(QStringLiteral("/chunk/") + QLatin1String(size), chunked({size, "<r/>", "0", ""}));
+            server.route(QStringLiteral("/chunk/") + QLatin1String(size), ChunkedReply({size, "<r/>", "0", ""}));
 
         // Only the stalled reply waits out its time; the others must not
         // depend on how fast the machine is.
@@ -144,7 +115,7 @@ private slots:
         QFETCH(Error::Kind, kind);
         QFETCH(QString, detail);
         TestServer server;
-        server.route(QStringLiteral("/feed"), {302, {}, {{"Location", location.replace("{closed}", closedPort())}}});
+        server.route(QStringLiteral("/feed"), {302, {}, {{"Location", location.replace("{closed}", ClosedPort())}}});
         const std::optional<Error> error = fetchError(server.url(QStringLiteral("/feed")), std::chrono::seconds(60));
         QVERIFY2(error, "no error");
         QCOMPARE(error->kind(), kind);
@@ -184,7 +155,7 @@ private slots:
 
     void connectionRefused()
     {
-        const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(QString::fromLatin1(closedPort()));
+        const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(QString::fromLatin1(ClosedPort()));
         const std::optional<Error> error = fetchError(address);
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::Network);

@@ -142,6 +142,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::File);
         QCOMPARE(error->details().subject, folder);
+        QCOMPARE(error->details().detail, QStringLiteral("the folder for the page file is a symbolic link"));
         QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
         QCOMPARE(QFileInfo(elsewhere).permissions(), QFileDevice::Permissions(0x7755)); // not made private
     }
@@ -180,6 +181,7 @@ private slots:
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::File);
         QCOMPARE(error->details().subject, folder);
+        QCOMPARE(error->details().detail, QStringLiteral("the folder for the page file belongs to another user"));
         QVERIFY(!QFile::exists(folder + QStringLiteral("/rss_qq.html")));
     }
 
