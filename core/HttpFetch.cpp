@@ -74,7 +74,10 @@ private:
 
 // How much of a reply Qt's network thread may hold before the reply is read.
 // Without a limit that thread reads as fast as the server sends, and a reply
-// without end fills memory faster than the cap below can be checked.
+// without end fills memory faster than the cap below can be checked. (Within
+// one chunk of a chunked reply, Qt 6.4 reads on for as long as bytes keep
+// coming, whatever the limit: a server faster than the program reads can
+// still outrun it there.)
 constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 bool isRedirect(int status)

@@ -43,7 +43,7 @@ QString pageFolder()
     const QString home = cacheHome();
     if (home.isEmpty())
         throw FileError(QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
-                        PageFileText::tr("no home folder for the page file: HOME is not set"));
+                        PageFileText::tr("no folder for the page file: HOME is not set, or is the root"));
     return home + own;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
+#include <limits>
 
 namespace Tovrel {
 

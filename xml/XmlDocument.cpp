@@ -54,8 +54,10 @@ QByteArray readFile(const QString &fileName)
         throw FileError(fileName, DocumentText::tr("not a regular file"));
     if (status.st_size > kMaxBodyBytes)
         throw tooLargeFile(fileName);
-    // One byte past the cap tells a file that grew meanwhile.
-    QByteArray bytes = file.read(kMaxBodyBytes + 1);
+    // A file that grew meanwhile is read on, to a byte past the cap.
+    QByteArray bytes = file.read(status.st_size + 1);
+    if (bytes.size() > status.st_size && file.error() == QFileDevice::NoError)
+        bytes += file.read(kMaxBodyBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         throw FileError(fileName, file.errorString());
     if (bytes.size() > kMaxBodyBytes)
