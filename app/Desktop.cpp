@@ -2,30 +2,25 @@
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QMessageBox>
 
 namespace Tovrel {
 
-namespace {
-
-void showBox(QMessageBox::Icon icon, const QString &text, const QString &title)
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString &text, const QString &title)
 {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, QApplication::activeWindow());
-    // The text may come from a feed, a server or a file: never markup.
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    auto box = std::make_unique<QMessageBox>(icon, title, QString(), QMessageBox::Ok, QApplication::activeWindow());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
 }
-
-} // namespace
 
 void RealDesktop::ShowNotice(const QString &text, const QString &title)
 {
-    showBox(QMessageBox::Information, text, title);
+    MakeMessageBox(QMessageBox::Information, text, title)->exec();
 }
 
 void RealDesktop::ShowError(const QString &text, const QString &title, const Error &)
 {
-    showBox(QMessageBox::Critical, text, title);
+    MakeMessageBox(QMessageBox::Critical, text, title)->exec();
 }
 
 bool RealDesktop::OpenUrl(const QUrl &url)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
 namespace Tovrel {
 
@@ -20,6 +22,11 @@ public:
     // Opens the address in the user's web browser; false when none starts.
     virtual bool OpenUrl(const QUrl &url) = 0;
 };
+
+// The box RealDesktop shows: one OK button, owned by the active window. Its
+// text may come from a feed, a server or a file, and is shown as it stands,
+// never as markup.
+std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString &text, const QString &title);
 
 class RealDesktop : public Desktop {
 public:

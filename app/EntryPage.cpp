@@ -1,11 +1,66 @@
 #include "app/EntryPage.h"
 
+#include "core/Error.h"
 #include "feed/PageFile.h"
 
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInterceptor>
 
 namespace Tovrel {
+
+namespace {
+
+bool isWebAddress(const QUrl &url)
+{
+    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
+}
+
+bool isPageFile(const QUrl &url)
+{
+    try {
+        return url == PageFileUrl();
+    } catch (const Error &) {
+        return false; // no page file can have been written
+    }
+}
+
+// Requests a body may make: the page it is shown in, and what shows it.
+// Everything else (frames, plugins and what they load, media, scripts,
+// workers, pings, prefetches) is blocked before it leaves the engine.
+bool mayLoad(const QWebEngineUrlRequestInfo &request)
+{
+    switch (request.resourceType()) {
+    case QWebEngineUrlRequestInfo::ResourceTypeImage:
+    case QWebEngineUrlRequestInfo::ResourceTypeStylesheet:
+    case QWebEngineUrlRequestInfo::ResourceTypeFontResource: return true;
+    case QWebEngineUrlRequestInfo::ResourceTypeMainFrame:
+        // The navigation itself has been let through by the page; a form
+        // or a redirect of it is blocked here too.
+        return request.navigationType() != QWebEngineUrlRequestInfo::NavigationTypeFormSubmitted
+            && request.navigationType() != QWebEngineUrlRequestInfo::NavigationTypeRedirect;
+    default: return false;
+    }
+}
+
+// Blocks, request by request, what an entry body may not load.
+class BodyRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    explicit BodyRequests(EntryPage *page) : QWebEngineUrlRequestInterceptor(page), page_(page) {}
+
+    void interceptRequest(QWebEngineUrlRequestInfo &request) override
+    {
+        if (mayLoad(request))
+            return;
+        request.block(true);
+        emit page_->refused(request.requestUrl());
+    }
+
+private:
+    EntryPage *page_;
+};
+
+} // namespace
 
 void UseUtf8ByDefault(QWebEnginePage *page)
 {
@@ -21,11 +76,12 @@ EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePa
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    // The page file is local while a body's images are on the web; with
-    // scripts off, only such subresources can make use of this.
+    // The page file is local while a body's images are on the web; what may
+    // load at all is up to BodyRequests.
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::AutoLoadImages, true);
+    setUrlRequestInterceptor(new BodyRequests(this));
     connect(this, &QWebEnginePage::featurePermissionRequested, this, [this](const QUrl &origin, Feature feature) {
         setFeaturePermission(origin, feature, PermissionDeniedByUser);
     });
@@ -35,12 +91,14 @@ EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePa
 
 bool EntryPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    Q_UNUSED(isMainFrame);
-    const QString scheme = url.scheme();
-    if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        return true;
-    // The program itself points the view at the page file.
-    return type == NavigationTypeTyped && url == PageFileUrl();
+    // Frames of any kind, forms, refreshes and redirects would show or send
+    // something other than the body; a link the user clicks may lead away.
+    const bool accepted = isMainFrame && type != NavigationTypeFormSubmitted && type != NavigationTypeRedirect
+        && type != NavigationTypeOther
+        && (isWebAddress(url) || (type == NavigationTypeTyped && isPageFile(url))); // the program's own
+    if (!accepted)
+        emit refused(url);
+    return accepted;
 }
 
 QWebEnginePage *EntryPage::createWindow(WebWindowType)

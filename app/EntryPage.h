@@ -6,11 +6,19 @@ namespace Tovrel {
 
 // The page of the entry view. Entry bodies are HTML from the network, so
 // they are shown without scripts, plugins or storage, cannot reach local
-// files, get no permission they ask for, and may lead the view only to web
-// addresses. Remote images still load.
+// files and get no permission they ask for. A body loads only what shows
+// it: the page file itself, its pictures, style sheets and fonts. Frames,
+// plugins, forms and refreshes load nothing; a link clicked in the body may
+// lead the view to a web address.
 class EntryPage : public QWebEnginePage {
+    Q_OBJECT
+
 public:
     EntryPage(QWebEngineProfile *profile, QObject *parent);
+
+signals:
+    // A load the page did not let happen.
+    void refused(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;

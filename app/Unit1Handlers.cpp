@@ -161,7 +161,9 @@ void TForm1::AppendWatchLines(const LinesRead &read)
 
 void TForm1::SetCaption(const QString &caption)
 {
-    setWindowTitle(caption);
+    // Qt takes "[*]" in a caption for the place of its modified mark and
+    // leaves it out; doubled, it shows as it stands.
+    setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 QString TForm1::banner() const

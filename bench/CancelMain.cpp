@@ -63,8 +63,9 @@ int runChild(const QString &mode)
     TestServer server;
     server.route(QStringLiteral("/feed"),
                  "<rss><channel><title>t</title><item><title>a</title></item></channel></rss>");
-    server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=1"),
-                 TestServer::Reply{200, {}, {}, false, false, true, true});
+    TestServer::Reply stall;
+    stall.silent = true; // takes the request and never answers
+    server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=1"), stall);
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
     QFile list(QStringLiteral("list.xml"));

@@ -72,6 +72,27 @@ private:
     FetchWatcher *watcher_;
 };
 
+// How much of a reply Qt's network thread may hold before the reply is read.
+// Without a limit that thread reads as fast as the server sends, and a reply
+// without end fills memory faster than the cap below can be checked. (Within
+// one chunk of a chunked reply, Qt 6.4 reads on for as long as bytes keep
+// coming, whatever the limit: a server faster than the program reads can
+// still outrun it there.)
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+bool isRedirect(int status)
+{
+    return status >= 300 && status <= 399;
+}
+
+// Qt reads a chunk size it cannot parse ("zz", "-10", or one past 63 bits)
+// as the last chunk, so such a reply ends at once with nothing in it and no
+// error. A server with nothing to send says so with a length of 0.
+bool endedOnBrokenChunk(const QNetworkReply &reply, const QByteArray &body)
+{
+    return body.isEmpty() && reply.rawHeader("Transfer-Encoding").toLower().contains("chunked");
+}
+
 } // namespace
 
 FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
@@ -85,7 +106,10 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
     request.setDecompressedSafetyCheckThreshold(kMaxBodyBytes);
 
     std::unique_ptr<QNetworkReply> reply(manager().get(request));
+    // Set before the event loop runs, which is when the request goes out.
+    reply->setReadBufferSize(kReadBufferBytes);
     QByteArray body;
+    QUrl redirectedTo;
     qint64 expected = -1;
     bool tooLargeReply = false;
     bool timedOut = false;
@@ -113,15 +137,20 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
             body.reserve(expected);
         }
     });
+    QObject::connect(reply.get(), &QNetworkReply::redirected, &loop, [&](const QUrl &url) { redirectedTo = url; });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, [&] {
-        // Read straight into the body, not through a buffer of its own.
-        const qsizetype before = body.size();
-        body.resize(before + reply->bytesAvailable());
-        body.resize(before + qMax<qint64>(reply->read(body.data() + before, body.size() - before), 0));
-        if (body.size() > kMaxBodyBytes) {
+        // Counted before it is taken in: what would pass the cap is never
+        // held.
+        const qint64 available = reply->bytesAvailable();
+        if (body.size() + available > kMaxBodyBytes) {
             tooLargeReply = true;
             reply->abort();
+            return;
         }
+        // Read straight into the body, not through a buffer of its own.
+        const qsizetype before = body.size();
+        body.resize(before + available);
+        body.resize(before + qMax<qint64>(reply->read(body.data() + before, available), 0));
         watching.progress(body.size(), expected);
     });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
@@ -149,6 +178,16 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
         throw fetchError(Error::Kind::Redirect, address,
                          FetchText::tr("a redirect from https to plain http was refused"));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A redirect that could not be followed leaves its own status behind;
+    // the cause is what went wrong with its target.
+    if (reply->error() == QNetworkReply::ProtocolUnknownError && isRedirect(status.toInt()))
+        throw fetchError(Error::Kind::Redirect, address,
+                         FetchText::tr("a redirect to %1 was refused: only http and https addresses are followed")
+                             .arg(QString::fromLatin1(reply->rawHeader("Location"))));
+    if (reply->error() != QNetworkReply::NoError && isRedirect(status.toInt()) && redirectedTo.isValid())
+        throw fetchError(
+            Error::Kind::Network, address,
+            FetchText::tr("%1, after a redirect to %2").arg(reply->errorString(), redirectedTo.toString()));
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
         const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
         throw fetchError(
@@ -167,6 +206,8 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
     body += reply->readAll();
     if (body.size() > kMaxBodyBytes)
         throw tooLarge(address);
+    if (endedOnBrokenChunk(*reply, body))
+        throw fetchError(Error::Kind::Damaged, address, FetchText::tr("the reply was damaged"));
     return {body, charsetOf(reply->header(QNetworkRequest::ContentTypeHeader).toByteArray())};
 }
 

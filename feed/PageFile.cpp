@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tovrel {
 
@@ -15,9 +19,81 @@ struct PageFileText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::PageFile)
 };
 
+// The user's cache folder: XDG_CACHE_HOME when it is an absolute path, else
+// ".cache" in the home folder. Qt takes a relative XDG_CACHE_HOME as it
+// stands, which the XDG base directory rules say to ignore; and with HOME
+// unset Qt's home folder is the file system root, where the program writes
+// nothing. Empty when there is no such folder.
+QString cacheHome()
+{
+    if (QStandardPaths::isTestModeEnabled())
+        return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    const QString configured = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (QDir::isAbsolutePath(configured))
+        return QDir::cleanPath(configured) == QDir::rootPath() ? QString() : QDir::cleanPath(configured);
+    return QDir::homePath() == QDir::rootPath() ? QString() : QDir::homePath() + QStringLiteral("/.cache");
+}
+
 QString pageFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // The program's own part of the path, as Qt names it: organization and
+    // application.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
+                            .mid(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).size());
+    const QString home = cacheHome();
+    if (home.isEmpty())
+        throw FileError(QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
+                        PageFileText::tr("no folder for the page file: HOME is not set, or is the root"));
+    return home + own;
+}
+
+QString systemError()
+{
+    return qt_error_string(errno);
+}
+
+// Closes a file descriptor when it goes out of scope.
+struct Descriptor {
+    int number;
+    ~Descriptor()
+    {
+        if (number >= 0)
+            ::close(number);
+    }
+};
+
+// Makes the folder, or takes the one there, as a folder of the user's own
+// that no one else can enter. The folders above it are the user's to
+// arrange, links included; this one is the program's, and a link in its
+// place is not followed.
+void makePrivateFolder(const QString &folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).path()) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST))
+        throw FileError(folder, PageFileText::tr("cannot create the folder for the page file"));
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISLNK(status.st_mode))
+        throw FileError(folder, PageFileText::tr("the folder for the page file is a symbolic link"));
+    // Opened without following a link, in case one has taken its place since.
+    const Descriptor opened{::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (opened.number < 0 && (errno == ENOTDIR || errno == ELOOP))
+        throw FileError(folder, PageFileText::tr("the folder for the page file is not a folder"));
+    if (opened.number < 0 || ::fstat(opened.number, &status) != 0)
+        throw FileError(folder, systemError());
+    if (status.st_uid != ::geteuid())
+        throw FileError(folder, PageFileText::tr("the folder for the page file belongs to another user"));
+    if (::fchmod(opened.number, 0700) != 0)
+        throw FileError(folder, systemError());
+}
+
+// The page file is replaced, never written through: a link in its place is
+// removed, not followed, and its target stays as it was.
+void removeLink(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && S_ISLNK(status.st_mode) && ::unlink(name.constData()) != 0)
+        throw FileError(path, systemError());
 }
 
 } // namespace
@@ -34,12 +110,10 @@ QUrl PageFileUrl()
 
 void WritePageFile(const QString &body)
 {
-    const QString folder = pageFolder();
-    if (!QDir().mkpath(folder)
-        || !QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw FileError(folder, PageFileText::tr("cannot create the folder for the page file"));
-
-    WriteFileAtomically(PageFilePath(), body.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    makePrivateFolder(pageFolder());
+    const QString path = PageFilePath();
+    removeLink(path);
+    WriteFileAtomically(path, body.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace Tovrel

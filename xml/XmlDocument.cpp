@@ -8,6 +8,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -19,14 +23,45 @@ struct DocumentText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Document)
 };
 
+Error tooLargeFile(const QString &fileName)
+{
+    const QString reason = DocumentText::tr("the file is larger than %1 MiB").arg(kMaxBodyBytes / (1024 * 1024));
+    return Error(Error::Kind::TooLarge, DocumentText::tr("%1: %2").arg(fileName, reason), fileName, reason);
+}
+
+// Reads a document file, which must be a regular file no larger than a
+// reply may be. Anything else is refused before it is read: a FIFO would
+// block the program until something writes to it, and a device such as
+// /dev/zero would be read until memory runs out.
 QByteArray readFile(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray path = QFile::encodeName(fileName);
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0)
+        throw FileError(fileName, qt_error_string(errno));
+    if (!S_ISREG(status.st_mode))
+        throw FileError(fileName, DocumentText::tr("not a regular file"));
+    // Not blocking on open, in case a FIFO has taken the file's place since.
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        throw FileError(fileName, qt_error_string(errno));
+    QFile file;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
         throw FileError(fileName, file.errorString());
-    QByteArray bytes = file.readAll();
+    }
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
+        throw FileError(fileName, DocumentText::tr("not a regular file"));
+    if (status.st_size > kMaxBodyBytes)
+        throw tooLargeFile(fileName);
+    // A file that grew meanwhile is read on, to a byte past the cap.
+    QByteArray bytes = file.read(status.st_size + 1);
+    if (bytes.size() > status.st_size && file.error() == QFileDevice::NoError)
+        bytes += file.read(kMaxBodyBytes + 1 - bytes.size());
     if (file.error() != QFileDevice::NoError)
         throw FileError(fileName, file.errorString());
+    if (bytes.size() > kMaxBodyBytes)
+        throw tooLargeFile(fileName);
     return bytes;
 }
 

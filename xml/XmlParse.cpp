@@ -1,6 +1,7 @@
 #include "xml/XmlParse.h"
 
 #include "core/Error.h"
+#include "xml/ParseBudget.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -35,9 +36,49 @@ void installEntityLoader()
     Q_UNUSED(installed);
 }
 
-bool hasByteOrderMark(const QByteArray &bytes)
+// The encoding the parser is to read a document in.
+struct Encoding {
+    QByteArray name;         // forced on the parser; empty: the parser follows the document
+    qsizetype markBytes = 0; // a byte order mark, which the parser is not given
+};
+
+// A byte order mark names the encoding whatever the declaration says (XML
+// 1.0, Appendix F). The UTF-32 little-endian mark begins with the UTF-16
+// one, so it is looked for first.
+Encoding markedEncoding(const QByteArray &bytes)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    static const struct {
+        QByteArrayView mark;
+        const char *name;
+    } marks[] = {{QByteArrayView("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
+                 {QByteArrayView("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
+                 {QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"},
+                 {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
+                 {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"}};
+    for (const auto &[mark, name] : marks)
+        if (bytes.startsWith(mark))
+            return {name, mark.size()};
+    return {};
+}
+
+// Without a mark, UTF-16 and UTF-32 show themselves by the zero bytes of the
+// first character, "<" or white space (Appendix F): no other encoding a
+// document may be in has a zero byte there. A label that only says "UTF-16"
+// cannot tell the byte order; the bytes can.
+QByteArray wideEncoding(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return {};
+    const auto zero = [&bytes](int at) { return bytes.at(at) == '\0'; };
+    if (zero(0) && zero(1) && zero(2) && !zero(3))
+        return "UTF-32BE";
+    if (!zero(0) && zero(1) && zero(2) && zero(3))
+        return "UTF-32LE";
+    if (zero(0) && !zero(1))
+        return "UTF-16BE";
+    if (!zero(0) && zero(1))
+        return "UTF-16LE";
+    return {};
 }
 
 QByteArray declaredEncoding(const QByteArray &bytes)
@@ -58,30 +99,46 @@ QByteArray widened(const QByteArray &label)
     return label;
 }
 
-// The encoding to force on the parser, or empty to let it follow the
-// document: the byte order mark first, then the declaration, then the
-// charset the server gave, then UTF-8.
-QByteArray chosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
+// The byte order mark first, then the zero bytes of UTF-16 or UTF-32, then
+// the declaration, then the charset the server gave, then UTF-8.
+Encoding chosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
 {
-    if (hasByteOrderMark(bytes))
-        return {};
+    if (const Encoding marked = markedEncoding(bytes); !marked.name.isEmpty())
+        return marked;
+    if (const QByteArray wide = wideEncoding(bytes); !wide.isEmpty())
+        return {wide};
     const QByteArray declared = declaredEncoding(bytes);
     if (!declared.isEmpty())
-        return widened(declared) == declared ? QByteArray() : widened(declared);
+        return {widened(declared) == declared ? QByteArray() : widened(declared)};
     if (!transportCharset.isEmpty())
-        return widened(transportCharset);
+        return {widened(transportCharset)};
     return {};
+}
+
+// Two text nodes, or two CDATA sections, side by side: a saved document
+// holds them as one run of characters, which the parser reads back as one
+// node.
+bool mergesWithPrevious(xmlNodePtr node)
+{
+    return node->prev && node->prev->type == node->type
+        && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
 }
 
 // The parser leaves out most whitespace-only text itself (NOBLANKS), which
 // spares a large feed the making and freeing of a node between every two
-// elements; its rule keeps some, and this removes the rest.
+// elements; its rule keeps some, and this removes the rest. The nodes left
+// side by side are joined as reading the document back would join them, so
+// that what is in memory is what a saved copy gives again.
 void dropBlankText(xmlNodePtr node)
 {
     xmlNodePtr child = node->children;
     while (child) {
         xmlNodePtr next = child->next;
         if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (mergesWithPrevious(child)) {
+            xmlNodeAddContent(child->prev, child->content);
             xmlUnlinkNode(child);
             xmlFreeNode(child);
         } else if (child->type == XML_ELEMENT_NODE && child->children) {
@@ -180,18 +237,24 @@ std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source,
     FirstError firstError;
     context->_private = &firstError;
     context->sax->serror = keepFirstError;
-    const QByteArray encoding = chosenEncoding(bytes, transportCharset);
+    const Encoding encoding = chosenEncoding(bytes, transportCharset);
     const QByteArray sourceName = source.toUtf8();
     const ConversionErrorsTo conversionErrors(context.get());
+    const ParseBudget budget(context.get(), bytes.size());
     // An encoding chosen here holds for the whole document: the parser reads
     // it a window at a time, and would otherwise switch to the declared one
     // for the rest.
-    BytesReader reader{bytes.constData(), bytes.size()};
+    BytesReader reader{bytes.constData() + encoding.markBytes, bytes.size() - encoding.markBytes};
+    const bool forced = !encoding.name.isEmpty();
     xmlDocPtr parsed = xmlCtxtReadIO(context.get(), readBytes, nullptr, &reader, sourceName.constData(),
-                                     encoding.isEmpty() ? nullptr : encoding.constData(),
+                                     forced ? encoding.name.constData() : nullptr,
                                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR
-                                         | XML_PARSE_NOBLANKS | (encoding.isEmpty() ? 0 : XML_PARSE_IGNORE_ENC));
+                                         | XML_PARSE_NOBLANKS | (forced ? XML_PARSE_IGNORE_ENC : 0));
     std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
+    if (!budget.exceeded().isEmpty())
+        throw Error(Error::Kind::TooLarge,
+                    ParseText::tr("%1: the document is too large: %2").arg(source, budget.exceeded()), source,
+                    budget.exceeded());
     if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
         throw describe(firstError, source);
     dropBlankText(reinterpret_cast<xmlNodePtr>(parsed));

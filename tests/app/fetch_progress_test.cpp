@@ -15,7 +15,14 @@ using namespace Tovrel;
 namespace {
 
 const QByteArray kTwoUsers = "<list><qq><Name>慢</Name><num>1</num></qq><qq><Name>快</Name><num>2</num></qq></list>";
-const TestServer::Reply kStall{200, {}, {}, false, false, true, true};
+// A server that takes the request and never answers.
+TestServer::Reply stall()
+{
+    TestServer::Reply reply;
+    reply.silent = true;
+    return reply;
+}
+const TestServer::Reply kStall = stall();
 
 QWidget *shownProgressWindow()
 {

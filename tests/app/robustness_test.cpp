@@ -1,16 +1,30 @@
-// Bad input, one row each: a feed reply or a "list.xml" that is broken,
-// hostile or unreachable. For each, what the user sees (an error box of the
-// right kind, a notice, or nothing), what the entry list shows after it,
-// and that the window still works: the next listing succeeds.
+// Bad input, one row each: a feed reply, an entry body, a "list.xml" or a
+// page folder that is broken, hostile or unreachable. For each, what the
+// user sees (an error box of the right kind, a notice, or nothing; texts as
+// they stand, never as markup), what the entry list shows after it, what
+// the entry view loaded, and that the window still works: the next listing
+// succeeds.
 
+#include "HostileReplies.h"
 #include "HttpsRedirector.h"
 #include "WindowFixture.h"
+#include "app/EntryPage.h"
+#include "app/ErrorGuard.h"
 #include "core/SiteAddresses.h"
+#include "feed/PageFile.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStringEncoder>
+#include <QWebEngineView>
+#include <QWindow>
+#include <algorithm>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace Tovrel;
@@ -28,34 +42,126 @@ const Box kAskForNumber{"notice", QStringLiteral("请输入正确的QQ号码!"),
 
 // What sets the bad input off.
 enum class Trigger {
-    OpeningBadUser, // the reply is the bad user's feed; the user selects that user
-    StartUp,        // "list.xml" is read at start-up
-    AddingNewUser,  // "list.xml" is written when a new user is added
+    OpeningBadUser,  // the reply is the bad user's feed; the user selects that user
+    ShowingBadEntry, // then selects its first entry
+    StartUp,         // "list.xml" is read at start-up
+    AddingNewUser,   // "list.xml" is written when a new user is added
 };
 
 // How "list.xml" stands in the working folder.
 enum class ListFile {
-    Good,                 // kWatchList
-    Bytes,                // the row's bytes
-    Directory,            // a directory from the start
-    DirectoryAfterStartUp // a good file at start-up, a directory when saving
+    Good,                  // kWatchList
+    Bytes,                 // the row's bytes
+    Directory,             // a directory from the start
+    DirectoryAfterStartUp, // a good file at start-up, a directory when saving
+    Fifo,                  // a FIFO nothing writes to
+    DeviceLink,            // a link to /dev/zero
+    Oversized,             // a watch list, and then a hole to 64 MiB and a byte
 };
 
+// How the folder of the page file stands when an entry is shown.
+enum class PageFolder {
+    AsMade,       // as the program makes it
+    Link,         // a link to another folder
+    PageFileLink, // the program's, with a link to another file in place of the page file
+    OtherUsers,   // a folder that belongs to another user
+};
+
+// In a reply, {server} stands for the test server's address, {closed} for
+// a port nothing listens on, {https} for the https redirector and {secret}
+// for the address of a local file.
 struct BadInput {
     Trigger trigger = Trigger::OpeningBadUser;
     TestServer::Reply reply;
     ListFile listFile = ListFile::Good;
     QByteArray listBytes;
+    PageFolder pageFolder = PageFolder::AsMade;
     std::chrono::milliseconds fetchTimeout = std::chrono::seconds(10);
     std::optional<Error::Kind> error; // the error box; none when no error box is shown
-    QString detail;                   // a pattern the error's detail matches in whole; empty: not checked
+    QString detail;                   // the error's detail, in whole; empty: not checked
     std::optional<Box> notice;        // the notice shown instead
     QStringList linesAfter;
+    QString caption;        // the caption as the window shows it, without "_" and the banner; empty: not checked
+    QStringList labels;     // Label2, Label3 and Label5 once the entry is shown; empty: not checked
+    QStringList loaded;     // targets the entry view loads
+    QStringList refused;    // targets the entry view refuses, and never requests
+    bool pressBody = false; // the user presses the middle of the entry view (a form's button)
 };
 
 TestServer::Reply xmlReply(const QByteArray &body, const QByteArray &contentType = "text/xml")
 {
     return {200, body, {{"Content-Type", contentType}}, false};
+}
+
+const QString kPicture = QStringLiteral("/picture.png");
+const QByteArray kPng = QByteArray::fromBase64(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
+
+// A feed of one entry, whose body is html followed by a picture from the
+// test server.
+TestServer::Reply entryReply(const Entry &entry)
+{
+    Entry withPicture = entry;
+    withPicture.description += QStringLiteral("<img src='{server}") + kPicture + QStringLiteral("'>");
+    return xmlReply(RssFeed(QStringLiteral("坏"), {withPicture}));
+}
+
+TestServer::Reply bodyReply(const QString &html)
+{
+    return entryReply({QStringLiteral("e"), QStringLiteral("http://blog.example/e"), html, QStringLiteral("d")});
+}
+
+// A feed with one entry titled 中文, in the encoding given.
+QByteArray encodedFeed(const QString &declaration, QStringConverter::Encoding encoding, bool mark)
+{
+    QStringEncoder encoder(encoding, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    return encoder(declaration
+                   + QStringLiteral("<rss><channel><title>t</title><item><title>中文</title></item></channel></rss>"));
+}
+
+// What stands at a path, without reading from it: a FIFO would block.
+QString standing(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return QStringLiteral("link to ") + info.symLinkTarget();
+    if (info.isDir())
+        return QStringLiteral("folder");
+    if (!info.isFile())
+        return QStringLiteral("special file");
+    QFile file(path);
+    return QStringLiteral("file of %1 bytes, beginning ").arg(info.size())
+        + QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.read(200) : QByteArray());
+}
+
+// Leaves the page folder as the program would make it, now and when the
+// test ends: a row may have put a link or another user's folder there.
+class PageFolderReset {
+public:
+    PageFolderReset() { reset(); }
+    ~PageFolderReset() { reset(); }
+    PageFolderReset(const PageFolderReset &) = delete;
+    PageFolderReset &operator=(const PageFolderReset &) = delete;
+
+    static QString folder() { return QFileInfo(PageFilePath()).path(); }
+
+private:
+    static void reset()
+    {
+        if (QFileInfo(folder()).isSymLink())
+            QFile::remove(folder());
+        else
+            QDir(folder()).removeRecursively();
+    }
+};
+
+// The paths of the addresses the entry view refused.
+QStringList refusedPaths(const QSignalSpy &refused)
+{
+    QStringList paths;
+    for (const QList<QVariant> &arguments : refused)
+        paths << arguments.at(0).toUrl().path();
+    return paths;
 }
 
 QByteArray billionLaughs()
@@ -94,6 +200,81 @@ QByteArray gzipBomb()
     pump(Z_FINISH);
     deflateEnd(&stream);
     return compressed;
+}
+
+bool makeListFile(ListFile kind, const QString &path)
+{
+    switch (kind) {
+    case ListFile::Directory: return QDir().mkdir(path);
+    case ListFile::Fifo: return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    case ListFile::DeviceLink: return QFile::link(QStringLiteral("/dev/zero"), path);
+    case ListFile::Oversized: return QFile(path).resize(Tovrel::kMaxBodyBytes + 1); // a hole: no room on disk
+    default: return true;
+    }
+}
+
+bool makePageFolder(PageFolder kind, const Workspace &workspace)
+{
+    const QString folder = PageFolderReset::folder();
+    switch (kind) {
+    case PageFolder::AsMade: return true;
+    case PageFolder::Link:
+        return QDir().mkpath(workspace.path("elsewhere")) && QDir().mkpath(QFileInfo(folder).path())
+            && QFile::link(workspace.path("elsewhere"), folder);
+    case PageFolder::PageFileLink:
+        workspace.write("victim.txt", "VICTIM");
+        return QDir().mkpath(folder) && QFile::link(workspace.path("victim.txt"), PageFilePath());
+    case PageFolder::OtherUsers:
+        return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
+    }
+    return false;
+}
+
+// Nothing was written where a link in the page folder led.
+bool pageFolderUntouched(PageFolder kind, const Workspace &workspace)
+{
+    switch (kind) {
+    case PageFolder::Link: return QDir(workspace.path("elsewhere")).isEmpty();
+    case PageFolder::PageFileLink:
+        return workspace.read("victim.txt") == "VICTIM" && !QFileInfo(PageFilePath()).isSymLink();
+    default: return true;
+    }
+}
+
+// The entry view loaded what the row says it loads, refused what it says it
+// refuses, and never asked the server for a refused target. Each refusal
+// is waited for, pressing the body meanwhile if the row says so, so that
+// nothing is checked before the engine has come to it.
+bool entryViewKeptToTheBody(const BadInput &input, const TestServer &server, const QSignalSpy &refused,
+                            QWebEngineView &view)
+{
+    for (const QString &target : input.loaded) {
+        if (!QTest::qWaitFor([&] { return server.requested(target); }, 30000)) {
+            qWarning("%s: never requested", qPrintable(target));
+            return false;
+        }
+    }
+    for (const QString &target : input.refused) {
+        QElapsedTimer sincePress;
+        sincePress.start();
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                // As the user presses: through the window, now and then.
+                if (input.pressBody && sincePress.hasExpired(250)) {
+                    QTest::mouseClick(view.window()->windowHandle(), Qt::LeftButton, {},
+                                      view.mapTo(view.window(), view.rect().center()));
+                    sincePress.restart();
+                }
+                return refusedPaths(refused).contains(target) || server.hits(target) > 0;
+            },
+            30000);
+        if (!settled || server.hits(target) != 0) {
+            qWarning("%s: requested %d times; refused: %s", qPrintable(target), server.hits(target),
+                     qPrintable(refusedPaths(refused).join(QLatin1Char(' '))));
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -151,7 +332,8 @@ private slots:
             input.linesAfter = QStringList{""};
             QTest::newRow("external entity") << input;
         }
-        feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
+        feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::TooLarge,
+                  "its entities expand to more than 1048576 characters");
         feedError("100 MB body", {200, QByteArray(100'000'000, ' '), {{"Content-Type", "text/xml"}}, false, true},
                   Error::Kind::TooLarge);
         feedError("gzip bomb", {200, gzipBomb(), {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}},
@@ -182,8 +364,154 @@ private slots:
             input.linesAfter = QStringList{"ok"};
             QTest::newRow("title holding markup") << input;
         }
+        // Text from a server or a feed is shown as it stands, never as markup.
+        feedError("status line holding markup", {500, "oops", {}, false, false, true, "<img src=/dev/zero>"},
+                  Error::Kind::HttpStatus, "the server answered 500 <img src=/dev/zero>");
+        const auto entryShown = [&](const char *name, const Entry &entry) {
+            BadInput input;
+            input.trigger = Trigger::ShowingBadEntry;
+            input.reply = entryReply(entry);
+            input.linesAfter = QStringList{entry.title};
+            input.labels = QStringList{entry.title, entry.link, QStringLiteral("更新时间：") + entry.pubDate};
+            QTest::newRow(name) << input;
+        };
+        entryShown("title holding an escaped picture of /dev/zero",
+                   {QStringLiteral("<img src=\"/dev/zero\">"), QStringLiteral("http://blog.example/e"), "b", "d"});
+        entryShown("title holding a local picture",
+                   {QStringLiteral("<img src=\"/usr/share/icons/hicolor/48x48/apps/tovrel.png\">"),
+                    QStringLiteral("http://blog.example/e"), "b", "d"});
+        entryShown("link holding markup",
+                   {QStringLiteral("e"), QStringLiteral("<a href='x'>link</a>"), "b", QStringLiteral("d")});
+        {
+            BadInput input;
+            input.trigger = Trigger::ShowingBadEntry;
+            input.reply = xmlReply("<rss><channel><title>t</title><item><title>e</title><link>l</link>"
+                                   "<pubDate>&lt;img src=\"/dev/zero\"&gt;</pubDate></item></channel></rss>");
+            input.linesAfter = QStringList{"e"};
+            input.labels = QStringList{"e", "l", QStringLiteral("更新时间：<img src=\"/dev/zero\">")};
+            QTest::newRow("date holding markup") << input;
+        }
+        {
+            BadInput input;
+            input.reply = xmlReply(RssFeed(QStringLiteral("a[*]b<b>c</b>"), NumberedEntries(QStringLiteral("e"), 1)));
+            input.linesAfter = QStringList{"e0"};
+            input.caption = QStringLiteral("a[*]b<b>c</b>");
+            QTest::newRow("caption holding [*] and markup") << input;
+        }
+
+        // Memory stays near the 64 MiB a reply may take, whatever comes.
+        feedError("entity of 1000 entries, 11 KB", xmlReply(EntityFeed(11 * 1000, 1300)), Error::Kind::TooLarge,
+                  "its entities expand to more than 1048576 characters");
+        const QByteArray entities5MB = EntityFeed(5 * 1000 * 1000, 7000);
+        feedError("entity of 1000 entries, 5 MB", xmlReply(entities5MB), Error::Kind::TooLarge,
+                  QStringLiteral("its entities expand to more than %1 characters").arg(entities5MB.size()));
+        feedError(
+            "a million and one elements",
+            xmlReply("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(1'000'000) + "</channel></rss>"),
+            Error::Kind::TooLarge, "it holds more than 1000000 elements");
+        feedError("chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood(), Error::Kind::TooLarge);
+        feedError("4 KiB chunks, no end", SmallChunksFlood(), Error::Kind::TooLarge);
+        feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
+        // Chunk framing Qt reads as the last chunk.
+        for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
+            feedError((QByteArray("chunk size ") + size).constData(),
+                      ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}),
+                      Error::Kind::Damaged, "the reply was damaged");
+
+        // The entry view loads the body and what shows it, nothing else.
+        {
+            BadInput input;
+            input.trigger = Trigger::ShowingBadEntry;
+            input.reply = bodyReply(QStringLiteral("<link rel='stylesheet' href='{server}/style.css'><p>text</p>"));
+            input.linesAfter = QStringList{"e"};
+            input.loaded = QStringList{kPicture, QStringLiteral("/style.css")};
+            QTest::newRow("picture and style sheet") << input;
+        }
+        const auto bodyRefused = [&](const char *name, const QString &html, const QString &target,
+                                     bool pressBody = false) {
+            BadInput input;
+            input.trigger = Trigger::ShowingBadEntry;
+            input.reply = bodyReply(html);
+            input.linesAfter = QStringList{"e"};
+            input.loaded = QStringList{kPicture};
+            input.refused = QStringList{target};
+            input.pressBody = pressBody;
+            QTest::newRow(name) << input;
+        };
+        bodyRefused("iframe", QStringLiteral("<iframe src='{server}/frame'></iframe>"), QStringLiteral("/frame"));
+        bodyRefused("object", QStringLiteral("<object data='{server}/object' type='text/html'></object>"),
+                    QStringLiteral("/object"));
+        bodyRefused("embed", QStringLiteral("<embed src='{server}/embed' type='text/html'>"), QStringLiteral("/embed"));
+        bodyRefused("meta refresh", QStringLiteral("<meta http-equiv='refresh' content='0; url={server}/refreshed'>"),
+                    QStringLiteral("/refreshed"));
+        bodyRefused("form",
+                    QStringLiteral("<form action='{server}/posted' method='post'><input name='a' value='b'>"
+                                   "<button style='position:fixed;left:0;top:0;width:100%;height:100%'>go</button>"
+                                   "</form>"),
+                    QStringLiteral("/posted"), true);
+
+        // A byte order mark says what the bytes are, whatever is declared;
+        // "UTF-16" alone does not say which byte comes first.
+        const auto readAs = [&](const char *name, const QByteArray &bytes, const QByteArray &contentType) {
+            BadInput input;
+            input.reply = xmlReply(bytes, contentType);
+            input.linesAfter = QStringList{QStringLiteral("中文")};
+            QTest::newRow(name) << input;
+        };
+        const QString latin1 = QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>");
+        readAs("utf-8 mark, latin-1 declared", encodedFeed(latin1, QStringConverter::Utf8, true), "text/xml");
+        readAs("utf-8 mark, gb2312 declared",
+               encodedFeed(QStringLiteral("<?xml version='1.0' encoding='gb2312'?>"), QStringConverter::Utf8, true),
+               "text/xml");
+        readAs("utf-16le mark, latin-1 declared", encodedFeed(latin1, QStringConverter::Utf16LE, true), "text/xml");
+        readAs("utf-32le with mark", encodedFeed({}, QStringConverter::Utf32LE, true), "text/xml");
+        readAs("utf-32be with mark", encodedFeed({}, QStringConverter::Utf32BE, true), "text/xml");
+        readAs("utf-16 label, big-endian without mark", encodedFeed({}, QStringConverter::Utf16BE, false),
+               "text/xml; charset=utf-16");
+
+        // A redirect that cannot be followed names what went wrong with it.
+        feedError("redirect to a refused port", {302, {}, {{"Location", "http://127.0.0.1:{closed}/x"}}},
+                  Error::Kind::Network, "Connection refused, after a redirect to http://127.0.0.1:{closed}/x");
+        {
+            BadInput input;
+            input.reply = {302, {}, {{"Location", "http://no-such-host.invalid/x"}}};
+            input.fetchTimeout = std::chrono::seconds(60); // however slow the name service is to say no
+            input.error = Error::Kind::Network;
+            input.detail = "Host no-such-host.invalid not found, after a redirect to http://no-such-host.invalid/x";
+            input.linesAfter = kSiteLines;
+            QTest::newRow("redirect to an unknown host") << input;
+        }
+        feedError("redirect to ftp", {302, {}, {{"Location", "ftp://127.0.0.1/x"}}}, Error::Kind::Redirect,
+                  "a redirect to ftp://127.0.0.1/x was refused: only http and https addresses are followed");
+
+        // The page file is written in a folder of the user's own, never
+        // through a link.
+        const auto pageFolder = [&](const char *name, PageFolder folder, std::optional<Error::Kind> kind,
+                                    const QString &detail) {
+            BadInput input;
+            input.trigger = Trigger::ShowingBadEntry;
+            input.reply = bodyReply(QStringLiteral("<p>body</p>"));
+            input.pageFolder = folder;
+            input.error = kind;
+            input.detail = detail;
+            input.linesAfter = QStringList{"e"};
+            if (!kind)
+                input.loaded = QStringList{kPicture};
+            QTest::newRow(name) << input;
+        };
+        pageFolder("page folder a link", PageFolder::Link, Error::Kind::File,
+                   QStringLiteral("the folder for the page file is a symbolic link"));
+        pageFolder("page file a link", PageFolder::PageFileLink, std::nullopt, {});
+        pageFolder("page folder of another user", PageFolder::OtherUsers, Error::Kind::File,
+                   QStringLiteral("the folder for the page file belongs to another user"));
+
         listError("corrupt list.xml", Trigger::StartUp, ListFile::Bytes, "<list><qq><Name>a</Name><num>1</num></qq",
                   Error::Kind::Parse, "expected '>'");
+        listError("list.xml a FIFO", Trigger::StartUp, ListFile::Fifo, {}, Error::Kind::File, "not a regular file");
+        listError("list.xml a link to /dev/zero", Trigger::StartUp, ListFile::DeviceLink, {}, Error::Kind::File,
+                  "not a regular file");
+        listError("list.xml larger than 64 MiB", Trigger::StartUp, ListFile::Oversized, {}, Error::Kind::TooLarge,
+                  "the file is larger than 64 MiB");
         listError("list.xml a directory", Trigger::StartUp, ListFile::Directory, {}, Error::Kind::File);
         // Root writes anywhere, so the file is made unwritable by putting a
         // directory in its place once the window has read it.
@@ -194,31 +522,48 @@ private slots:
     void badInput()
     {
         QFETCH(BadInput, input);
-        WindowFixture f(input.listFile == ListFile::Bytes           ? input.listBytes
-                            : input.listFile == ListFile::Directory ? QByteArray()
-                                                                    : kWatchList);
+        const bool listWritten = input.listFile == ListFile::Bytes || input.listFile == ListFile::Good
+            || input.listFile == ListFile::DirectoryAfterStartUp || input.listFile == ListFile::Oversized;
+        WindowFixture f(!listWritten ? QByteArray() : input.listFile == ListFile::Bytes ? input.listBytes : kWatchList);
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
         f.serveUser(kGoodUser, RssFeed(QStringLiteral("好友"), NumberedEntries(QStringLiteral("g"), 2)));
         f.serveUser(kNewUser, RssFeed(QStringLiteral("新人"), NumberedEntries(QStringLiteral("n"), 2)));
+        for (const char *target : {"/frame", "/object", "/embed", "/refreshed", "/posted"})
+            f.server.page(QString::fromLatin1(target), "<p>a page the entry view must not load</p>");
+        f.server.page(kPicture, kPng, "image/png");
+        f.server.page(QStringLiteral("/style.css"), "p { color: red }", "text/css");
         HttpsRedirector https(f.server.url(QStringLiteral("/feed")).toLatin1());
         f.workspace.write("secret.txt", "SECRET-MARKER");
+        const QByteArray closed = ClosedPort();
         bool throughHttps = false;
         for (auto &[name, value] : input.reply.headers) {
             if (value == "{https}") {
                 value = https.url(QStringLiteral("/feed")).toLatin1();
                 throughHttps = true;
             }
+            value.replace("{closed}", closed);
         }
+        input.detail.replace(QStringLiteral("{closed}"), QString::fromLatin1(closed));
         input.reply.body.replace("{secret}", QUrl::fromLocalFile(f.workspace.path("secret.txt")).toEncoded());
+        input.reply.body.replace("{server}", f.server.url(QString()).toLatin1());
         f.serveUser(kBadUser, input.reply);
-        if (input.listFile == ListFile::Directory)
-            QVERIFY(QDir(f.workspace.path(".")).mkdir("list.xml"));
+        QVERIFY(makeListFile(input.listFile, f.workspace.path("list.xml")));
+        const QString listBefore = standing(f.workspace.path("list.xml"));
+        const PageFolderReset pageFolderReset;
+        if (input.pageFolder == PageFolder::OtherUsers && ::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        QVERIFY(makePageFolder(input.pageFolder, f.workspace));
         f.settings.fetchTimeout = input.fetchTimeout;
         TForm1 &form = f.open();
+        auto *entryPage = qobject_cast<EntryPage *>(form.WebBrowser1->page());
+        QVERIFY(entryPage);
+        QSignalSpy refused(entryPage, &EntryPage::refused);
 
-        if (input.trigger == Trigger::OpeningBadUser) {
+        if (input.trigger == Trigger::OpeningBadUser || input.trigger == Trigger::ShowingBadEntry) {
             QCOMPARE(f.desktop.boxes, QList<Box>());
             ClickLine(form.ListBox2, 0);
+            if (input.trigger == Trigger::ShowingBadEntry)
+                ClickLine(form.ListBox1, 0);
         } else if (input.trigger == Trigger::AddingNewUser) {
             QVERIFY(QFile::remove(f.workspace.path("list.xml")));
             QVERIFY(QDir(f.workspace.path(".")).mkdir("list.xml"));
@@ -236,11 +581,7 @@ private slots:
             QVERIFY2(error.kind() == *input.error, qPrintable(shown));
             QVERIFY2(!error.message().isEmpty() && !error.details().subject.isEmpty(), qPrintable(shown));
             if (!input.detail.isEmpty())
-                QVERIFY2(
-                    QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(input.detail)))
-                        .match(error.details().detail)
-                        .hasMatch(),
-                    qPrintable(error.details().detail));
+                QCOMPARE(error.details().detail, input.detail);
         } else if (input.notice) {
             QCOMPARE(f.desktop.boxes, QList<Box>{*input.notice});
         } else {
@@ -248,10 +589,20 @@ private slots:
         }
         QCOMPARE(form.ListBox1->lines(), input.linesAfter);
         QCOMPARE(https.answered(), throughHttps ? 1 : 0);
+        if (!input.caption.isEmpty())
+            QCOMPARE(form.windowHandle()->title(),
+                     input.caption + QStringLiteral("_") + ProductBanner(f.server.host()));
+        if (!input.labels.isEmpty())
+            QCOMPARE((QStringList{form.Label2->caption(), form.Label3->caption(), form.Label5->caption()}),
+                     input.labels);
+        for (const QLabel *label : form.findChildren<QLabel *>())
+            QCOMPARE(label->textFormat(), Qt::PlainText);
+        QVERIFY(entryViewKeptToTheBody(input, f.server, refused, *form.WebBrowser1));
+        QVERIFY(pageFolderUntouched(input.pageFolder, f.workspace));
         f.desktop.clear();
 
         // The window still works.
-        if (input.trigger == Trigger::OpeningBadUser) {
+        if (input.trigger == Trigger::OpeningBadUser || input.trigger == Trigger::ShowingBadEntry) {
             ClickLine(form.ListBox2, 1);
             QCOMPARE(f.desktop.boxes, QList<Box>());
             QCOMPARE(form.ListBox1->lines(), (QStringList{"g0", "g1"}));
@@ -266,11 +617,22 @@ private slots:
             f.desktop.clear();
             f.addUser(kNewUser);
             QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});
-            if (input.listFile == ListFile::Bytes)
-                QCOMPARE(f.workspace.read("list.xml"), input.listBytes);
-            else
-                QVERIFY(QFileInfo(f.workspace.path("list.xml")).isDir());
+            QCOMPARE(standing(f.workspace.path("list.xml")), listBefore);
         }
+    }
+
+    // The error box RealDesktop shows takes its text as it stands.
+    void messageBoxesShowTextAsItStands()
+    {
+        const QString text = QStringLiteral("Cannot load x: the server answered 500 <img src=/dev/zero>");
+        const std::unique_ptr<QMessageBox> box = MakeMessageBox(QMessageBox::Critical, text, kApplicationTitle);
+        QCOMPARE(box->textFormat(), Qt::PlainText);
+        const QList<QLabel *> labels = box->findChildren<QLabel *>();
+        const auto shown =
+            std::find_if(labels.begin(), labels.end(), [&](QLabel *label) { return label->text() == text; });
+        QVERIFY(shown != labels.end());
+        QCOMPARE((*shown)->textFormat(), Qt::PlainText);
+        QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
     }
 
     // Inputs the fuzzers found that lost the watch list: the added entry was
@@ -292,6 +654,11 @@ private slots:
             << kWatchList << QString(QStringLiteral("a\0b").data(), 3) << kWatchLines + QStringList{replaced};
         QTest::newRow("unpaired surrogate in the remark") << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
                                                           << kWatchLines + QStringList{QStringLiteral("\uFFFDx(202)")};
+        // Blank text between two CDATA sections was dropped, the sections
+        // were saved side by side, and read back as one: a line was lost.
+        const QStringList blankLines{QStringLiteral("()"), QStringLiteral("()")};
+        QTest::newRow("blank text between cdata sections")
+            << QByteArray("<l>t<![CDATA[]]> <![CDATA[]]></l>") << QString() << blankLines + QStringList{"新人(202)"};
         for (const char *escaped : {"&lt;", "&amp;"}) {
             const QByteArray list = QByteArray("<p:list xmlns:p='urn:x") + escaped
                 + "'><p:qq><p:Name>a</p:Name><p:num>1</p:num></p:qq></p:list>";

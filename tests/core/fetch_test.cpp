@@ -1,10 +1,12 @@
 // Fetching a document over HTTP: what arrives, what is refused, and the
 // kind of error each failure is.
 
+#include "HostileReplies.h"
 #include "TestServer.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 #include <optional>
 
@@ -35,6 +37,7 @@ private slots:
         QTest::addColumn<int>("kind"); // -1: the body arrives
         QTest::newRow("200") << "/ok" << -1;
         QTest::newRow("redirect") << "/moved" << -1;
+        QTest::newRow("chunked") << "/chunked" << -1;
         QTest::newRow("404") << "/missing" << int(Error::Kind::HttpStatus);
         QTest::newRow("500") << "/broken" << int(Error::Kind::HttpStatus);
         QTest::newRow("redirect loop") << "/loop" << int(Error::Kind::Redirect);
@@ -42,6 +45,14 @@ private slots:
         QTest::newRow("declared oversized") << "/huge" << int(Error::Kind::TooLarge);
         QTest::newRow("oversized without a length") << "/endless" << int(Error::Kind::TooLarge);
         QTest::newRow("truncated") << "/truncated" << int(Error::Kind::Network);
+        // Replies without end: the fetch gives up at the cap.
+        QTest::newRow("chunk size 7FFFFFFFFFFFFFFF") << "/flood/huge-chunk" << int(Error::Kind::TooLarge);
+        QTest::newRow("4 KiB chunks without end") << "/flood/chunks" << int(Error::Kind::TooLarge);
+        QTest::newRow("no length, no end") << "/flood/unframed" << int(Error::Kind::TooLarge);
+        // Chunk sizes Qt reads as the last chunk.
+        QTest::newRow("chunk size FFFFFFFFFFFFFFFF") << "/chunk/FFFFFFFFFFFFFFFF" << int(Error::Kind::Damaged);
+        QTest::newRow("chunk size -10") << "/chunk/-10" << int(Error::Kind::Damaged);
+        QTest::newRow("chunk size zz") << "/chunk/zz" << int(Error::Kind::Damaged);
     }
     void replies()
     {
@@ -50,26 +61,67 @@ private slots:
         TestServer server;
         server.route(QStringLiteral("/ok"), "<r><t>fine</t></r>");
         server.route(QStringLiteral("/moved"), {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}});
+        server.route(QStringLiteral("/chunked"), ChunkedReply({"4", "<r/>", "0", ""}));
         server.route(QStringLiteral("/broken"), {500, "oops"});
         server.route(QStringLiteral("/loop"), {302, {}, {{"Location", "/loop"}}});
         server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});
         server.route(QStringLiteral("/huge"), {200, QByteArray(kMaxBodyBytes + 1, 'x')});
         server.route(QStringLiteral("/endless"), {200, QByteArray(kMaxBodyBytes + 1, 'x'), {}, false, true});
         server.route(QStringLiteral("/truncated"), {200, "<r>", {{"Content-Length", "4000"}}});
+        server.route(QStringLiteral("/flood/huge-chunk"), HugeChunkFlood());
+        server.route(QStringLiteral("/flood/chunks"), SmallChunksFlood());
+        server.route(QStringLiteral("/flood/unframed"), UnframedFlood());
+        for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
+            server.route(QStringLiteral("/chunk/") + QLatin1String(size), ChunkedReply({size, "<r/>", "0", ""}));
 
-        // Only the stalling server may run into the time limit.
-        const auto timeout =
-            target == QLatin1String("/stall") ? std::chrono::milliseconds(500) : std::chrono::minutes(2);
+        // Only the stalled reply waits out its time; the others must not
+        // depend on how fast the machine is.
+        const std::chrono::milliseconds timeout =
+            target == QLatin1String("/stall") ? std::chrono::milliseconds(500) : std::chrono::seconds(60);
         const std::optional<Error> error = fetchError(server.url(target), timeout);
         if (kind < 0) {
             QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         } else {
-            QVERIFY(error);
+            QVERIFY2(error, "no error");
             QCOMPARE(int(error->kind()), kind);
             QCOMPARE(error->details().subject, server.url(target));
             QVERIFY(error->message().contains(server.url(target)));
         }
         QCOMPARE(server.violations(), QStringList());
+    }
+
+    // A redirect that cannot be followed is reported by what went wrong with
+    // its target, not by the redirect's own status.
+    void failedRedirectsNameTheirCause_data()
+    {
+        QTest::addColumn<QByteArray>("location"); // {closed}: a port nothing listens on
+        QTest::addColumn<Error::Kind>("kind");
+        QTest::addColumn<QString>("detail"); // a pattern the detail matches in whole
+        QTest::newRow("refused port") << QByteArray("http://127.0.0.1:{closed}/feed") << Error::Kind::Network
+                                      << "Connection refused, after a redirect to http://127.0.0.1:\\d+/feed";
+        QTest::newRow("unknown host") << QByteArray("http://no-such-host.invalid/feed") << Error::Kind::Network
+                                      << ".*no-such-host.invalid.*, after a redirect to "
+                                         "http://no-such-host.invalid/feed";
+        QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/feed") << Error::Kind::Redirect
+                             << "a redirect to ftp://127.0.0.1/feed was refused: only http and https addresses "
+                                "are followed";
+        QTest::newRow("file") << QByteArray("file:///etc/passwd") << Error::Kind::Redirect
+                              << "a redirect to file:///etc/passwd was refused: only http and https addresses "
+                                 "are followed";
+    }
+    void failedRedirectsNameTheirCause()
+    {
+        QFETCH(QByteArray, location);
+        QFETCH(Error::Kind, kind);
+        QFETCH(QString, detail);
+        TestServer server;
+        server.route(QStringLiteral("/feed"), {302, {}, {{"Location", location.replace("{closed}", ClosedPort())}}});
+        const std::optional<Error> error = fetchError(server.url(QStringLiteral("/feed")), std::chrono::seconds(60));
+        QVERIFY2(error, "no error");
+        QCOMPARE(error->kind(), kind);
+        QVERIFY2(
+            QRegularExpression(QRegularExpression::anchoredPattern(detail)).match(error->details().detail).hasMatch(),
+            qPrintable(error->details().detail));
     }
 
     void theStatusIsKept()
@@ -103,13 +155,7 @@ private slots:
 
     void connectionRefused()
     {
-        quint16 port = 0;
-        {
-            QTcpServer probe;
-            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-            port = probe.serverPort();
-        }
-        const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(port);
+        const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(QString::fromLatin1(ClosedPort()));
         const std::optional<Error> error = fetchError(address);
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::Network);

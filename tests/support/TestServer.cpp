@@ -105,7 +105,19 @@ void TestServer::answer(QTcpSocket *socket)
 
     if (reply.silent)
         return;
-    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    socket->write(response(reply));
+    if (!reply.flood.isEmpty())
+        flood(socket, reply.flood);
+    else if (!reply.stallAfterHeaders)
+        socket->disconnectFromHost();
+}
+
+QByteArray TestServer::response(const Reply &reply)
+{
+    if (!reply.raw.isEmpty())
+        return reply.raw;
+    QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+        + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : reply.headers) {
         response += name + ": " + value + "\r\n";
@@ -114,9 +126,15 @@ void TestServer::answer(QTcpSocket *socket)
     if (!hasLength && !reply.closeDelimited)
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
     response += "Connection: close\r\n\r\n";
-    socket->write(response);
-    if (reply.stallAfterHeaders)
-        return;
-    socket->write(reply.body);
-    socket->disconnectFromHost();
+    return reply.stallAfterHeaders ? response : response + reply.body;
+}
+
+void TestServer::flood(QTcpSocket *socket, const QByteArray &bytes)
+{
+    const auto topUp = [socket, bytes] {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 1024 * 1024)
+            socket->write(bytes);
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, topUp);
+    topUp();
 }

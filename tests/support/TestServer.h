@@ -21,6 +21,9 @@ public:
         bool stallAfterHeaders = false; // send the headers, then nothing
         bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
         bool fromProgram = true;        // false for pages the browser views load
+        QByteArray reason{};            // the status line's reason phrase; empty: the usual one
+        QByteArray raw{};               // when given, sent as it stands in place of all the above
+        QByteArray flood{};             // then sent again and again until the client goes away
         bool silent = false;            // take the request and never answer
     };
 
@@ -48,6 +51,10 @@ public:
 
 private:
     void answer(QTcpSocket *socket);
+    static QByteArray response(const Reply &reply);
+    // Writes bytes over and over, a little ahead of the client, until it
+    // disconnects: a reply without end that costs the server no memory.
+    static void flood(QTcpSocket *socket, const QByteArray &bytes);
 
     QTcpServer server_;
     QHash<QTcpSocket *, QByteArray> pending_;

@@ -3,6 +3,7 @@
 
 #include "TestServer.h"
 #include "core/Error.h"
+#include "xml/ParseBudget.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlParse.h"
 
@@ -12,6 +13,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace Tovrel;
 
@@ -61,6 +63,10 @@ private slots:
         QTest::newRow("prefixes") << QByteArray("<r xmlns:p='u'><p:a/><b/></r>") << "p:a,b";
         QTest::newRow("default namespace") << QByteArray("<r xmlns='u'><a/></r>") << "a";
         QTest::newRow("empty root") << QByteArray("<r/>") << "";
+        // Blank text dropped between two sections leaves them side by side,
+        // as one section: a saved copy reads back as one.
+        QTest::newRow("blank text between cdata sections")
+            << QByteArray("<r>t<![CDATA[a]]> <![CDATA[b]]></r>") << "#text,#cdata-section";
     }
     void childList()
     {
@@ -129,6 +135,48 @@ private slots:
             QCOMPARE(ChildText(root, name), text);
     }
 
+    // What is in memory after a load is what loading a saved copy gives.
+    void aSavedCopyReadsBackAsLoaded_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("children");
+        QTest::addColumn<QString>("lastText");
+        QTest::newRow("blank text between empty cdata sections")
+            << QByteArray("<l>t<![CDATA[]]> <![CDATA[]]></l>") << "#text,#cdata-section"
+            << "";
+        QTest::newRow("blank text between cdata sections")
+            << QByteArray("<l>t<![CDATA[a]]>\n<![CDATA[b]]> <![CDATA[c]]></l>") << "#text,#cdata-section"
+            << "abc";
+        QTest::newRow("blank entity between texts")
+            << QByteArray("<!DOCTYPE l [<!ENTITY s ' '>]><l><x/>a&s;b</l>") << "x,#text"
+            << "a b";
+    }
+    void aSavedCopyReadsBackAsLoaded()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, children);
+        QFETCH(QString, lastText);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.xml"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(xml) == xml.size());
+        file.close();
+
+        XmlDocument loaded;
+        loaded.Open(path);
+        loaded.Save();
+        XmlDocument reloaded;
+        reloaded.Open(path);
+        for (const XmlDocument *document : {&loaded, &reloaded}) {
+            const XmlNode root = document->DocumentElement();
+            QCOMPARE(childNames(root), children);
+            XmlNode last = root.FirstChild();
+            while (last.NextSibling())
+                last = last.NextSibling();
+            QCOMPARE(last.Text(), lastText);
+        }
+    }
+
     void setChildTextAppendsOrReplaces()
     {
         XmlNode root = rootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
@@ -190,6 +238,38 @@ private slots:
         QTest::newRow("long, charset in header")
             << "<r><t>" + gb18030(longText) + "</t></r>" << QByteArray("text/xml; charset=gb2312") << longText;
         QTest::newRow("long utf-8") << "<r><t>" + longText.toUtf8() + "</t></r>" << QByteArray("text/xml") << longText;
+        // A byte order mark says what the bytes are, whatever is declared.
+        const QString latin1Declared =
+            QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?><r><t>") + text + QStringLiteral("</t></r>");
+        QTest::newRow("utf-8 mark, latin-1 declared")
+            << "\xEF\xBB\xBF" + latin1Declared.toUtf8() << QByteArray("text/xml") << text;
+        QTest::newRow("utf-8 mark, gb2312 declared")
+            << "\xEF\xBB\xBF<?xml version='1.0' encoding='gb2312'?><r><t>" + text.toUtf8() + "</t></r>"
+            << QByteArray("text/xml; charset=gb2312") << text;
+        QTest::newRow("utf-16le mark, latin-1 declared")
+            << encoded(latin1Declared, QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
+            << QByteArray("text/xml") << text;
+        QTest::newRow("utf-16be mark, latin-1 declared")
+            << encoded(latin1Declared, QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom)
+            << QByteArray("text/xml") << text;
+        const QString utf32Document = QStringLiteral("<?xml version='1.0' encoding='UTF-32'?><r><t>") + text
+            + QStringLiteral("\U0001F600</t></r>");
+        QTest::newRow("utf-32le with mark")
+            << encoded(utf32Document, QStringConverter::Utf32LE, QStringEncoder::Flag::WriteBom)
+            << QByteArray("text/xml") << text + QStringLiteral("\U0001F600");
+        QTest::newRow("utf-32be with mark")
+            << encoded(utf32Document, QStringConverter::Utf32BE, QStringEncoder::Flag::WriteBom)
+            << QByteArray("text/xml") << text + QStringLiteral("\U0001F600");
+        // "UTF-16" alone does not say which byte comes first.
+        const QString utf16Document =
+            QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>") + text + QStringLiteral("</t></r>");
+        QTest::newRow("utf-16 label, big-endian without mark")
+            << encoded(utf16Document, QStringConverter::Utf16BE) << QByteArray("text/xml; charset=utf-16") << text;
+        QTest::newRow("utf-16 label, little-endian without mark")
+            << encoded(utf16Document, QStringConverter::Utf16LE) << QByteArray("text/xml; charset=utf-16") << text;
+        QTest::newRow("big-endian utf-16 without mark or declaration")
+            << encoded(QStringLiteral("<r><t>") + text + QStringLiteral("</t></r>"), QStringConverter::Utf16BE)
+            << QByteArray("text/xml") << text;
     }
     void encodings()
     {
@@ -250,6 +330,59 @@ private slots:
         QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
     }
 
+    // Entities may add to a document up to its own size (at least 1 MiB), and
+    // a document may hold up to a million elements: the tree a small reply
+    // gives stays small.
+    void documentGrowthIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("refusal"); // the error's detail; empty: the document loads
+        const QByteArray entries = "<!DOCTYPE r [<!ENTITY e '" + QByteArray("<item/>").repeated(1000) + "'>]><r>";
+        QTest::newRow("entity of 1000 entries, 11 KB") << entries + QByteArray("&e;").repeated(1300) + "</r>"
+                                                       << "its entities expand to more than 1048576 characters";
+        QTest::newRow("entity of 1000 entries, 140 times") << entries + QByteArray("&e;").repeated(140) + "</r>"
+                                                           << "";
+        QTest::newRow("entity of 1000 entries in an attribute")
+            << entries + "<a v='" + QByteArray("&e;").repeated(200) + "'/></r>"
+            << "its entities expand to more than 1048576 characters";
+        const QByteArray padding = "<!--" + QByteArray(1024 * 1024, 'x') + "-->";
+        QTest::newRow("expansion as large as the document")
+            << entries + padding + QByteArray("&e;").repeated(140) + "</r>"
+            << "";
+        QTest::newRow("expansion twice the document") << entries + padding + QByteArray("&e;").repeated(300) + "</r>"
+                                                      << "its entities expand to more than "
+                + QString::number(entries.size() + padding.size() + 900 + 4) + " characters";
+        const QByteArray nested = "<!DOCTYPE r [<!ENTITY a '" + QByteArray(1000, 'a') + "'><!ENTITY b '"
+            + QByteArray("&a;").repeated(100) + "'>]><r>";
+        QTest::newRow("entities within entities") << nested + QByteArray("&b;").repeated(11) + "</r>"
+                                                  << "its entities expand to more than 1048576 characters";
+        const qsizetype limit = ParseBudget::kMaxElements;
+        QTest::newRow("a million elements") << "<r>" + QByteArray("<a/>").repeated(limit - 1) + "</r>"
+                                            << "";
+        QTest::newRow("a million and one elements") << "<r>" + QByteArray("<a/>").repeated(limit) + "</r>"
+                                                    << "it holds more than 1000000 elements";
+        // Within the expansion allowed: a 4 MiB document whose entities add
+        // 4 MB.
+        const QByteArray small = "<!DOCTYPE r [<!ENTITY e '" + QByteArray("<i/>").repeated(1000) + "'>]><r><!--"
+            + QByteArray(4 * 1024 * 1024, 'x') + "-->";
+        QTest::newRow("elements through entities") << small + QByteArray("&e;").repeated(1000) + "</r>"
+                                                   << "it holds more than 1000000 elements";
+    }
+    void documentGrowthIsBounded()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, refusal);
+        try {
+            ParseXml(xml, QStringLiteral("feed.xml"));
+            QVERIFY2(refusal.isEmpty(), "loaded");
+        } catch (const Error &error) {
+            QVERIFY2(!refusal.isEmpty(), qPrintable(error.message()));
+            QCOMPARE(error.kind(), Error::Kind::TooLarge);
+            QCOMPARE(error.details().subject, QStringLiteral("feed.xml"));
+            QCOMPARE(error.details().detail, refusal);
+        }
+    }
+
     void malformedDocumentsNameLineAndColumn_data()
     {
         QTest::addColumn<QByteArray>("xml");
@@ -287,6 +420,47 @@ private slots:
         }
         QVERIFY_THROWS_EXCEPTION(Error, document.Save());
         QVERIFY(!QFile::exists(path));
+    }
+
+    // A document file is read only when it is a regular file of at most the
+    // size of the largest reply: a FIFO would block for ever, /dev/zero fill
+    // memory.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<Error::Kind>("error");
+        QTest::newRow("fifo") << "fifo" << Error::Kind::File;
+        QTest::newRow("link to /dev/zero") << "device" << Error::Kind::File;
+        QTest::newRow("directory") << "directory" << Error::Kind::File;
+        QTest::newRow("larger than a reply may be") << "oversized" << Error::Kind::TooLarge;
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(Error::Kind, error);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.xml"));
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+        } else if (kind == QLatin1String("directory")) {
+            QVERIFY(QDir().mkdir(path));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<list/>") == 7);
+            QVERIFY(file.resize(kMaxBodyBytes + 1)); // sparse: takes no room on disk
+        }
+        XmlDocument document;
+        try {
+            document.Open(path);
+            QFAIL("opened");
+        } catch (const Error &caught) {
+            QCOMPARE(caught.kind(), error);
+            QCOMPARE(caught.details().subject, path);
+            QVERIFY(!caught.details().detail.isEmpty());
+        }
+        QVERIFY(!document.Active());
     }
 
     void failedSaveKeepsTheOldFile()

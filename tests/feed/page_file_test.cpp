@@ -1,0 +1,214 @@
+// Where the page file goes and what is in its way: the cache folder the
+// environment names, links where the folder or the file should be, a folder
+// of another user's.
+
+#include "Workspace.h"
+#include "core/Error.h"
+#include "feed/PageFile.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+using namespace Tovrel;
+
+namespace {
+
+const QString kApplication = QStringLiteral("tovrel-page-file-test");
+
+// Sets or, for a null value, unsets an environment variable for the life
+// of the object.
+class Environment {
+public:
+    Environment(const char *name, const QString &value) : name_(name), previous_(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, QFile::encodeName(value));
+    }
+    ~Environment()
+    {
+        if (previous_.isNull())
+            qunsetenv(name_);
+        else
+            qputenv(name_, previous_);
+    }
+    Environment(const Environment &) = delete;
+    Environment &operator=(const Environment &) = delete;
+
+private:
+    const char *name_;
+    QByteArray previous_;
+};
+
+std::optional<Error> writeError(const QString &body)
+{
+    try {
+        WritePageFile(body);
+    } catch (const Error &error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// The message of the error a write ends with; empty when it succeeds.
+QString writeFailure(const QString &body)
+{
+    const std::optional<Error> error = writeError(body);
+    return error ? error->message() : QString();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class PageFileTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        work_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(work_->isValid());
+        home_ = work_->path() + QStringLiteral("/home");
+        QVERIFY(QDir().mkpath(home_));
+    }
+
+    // The folder the environment names; a relative XDG_CACHE_HOME is
+    // ignored, as the XDG base directory rules say.
+    void theCacheFolderFollowsTheEnvironment_data()
+    {
+        QTest::addColumn<QString>("cacheHome"); // null: unset; {work}: the test's own folder
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("unset") << QString() << "{work}/home/.cache/" + kApplication;
+        QTest::newRow("absolute") << "{work}/cache"
+                                  << "{work}/cache/" + kApplication;
+        QTest::newRow("relative") << "cache"
+                                  << "{work}/home/.cache/" + kApplication;
+        QTest::newRow("empty") << ""
+                               << "{work}/home/.cache/" + kApplication;
+    }
+    void theCacheFolderFollowsTheEnvironment()
+    {
+        QFETCH(QString, cacheHome);
+        QFETCH(QString, folder);
+        folder.replace(QStringLiteral("{work}"), work_->path());
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", cacheHome.replace(QStringLiteral("{work}"), work_->path()));
+        const Workspace cwd(QByteArray{}); // where a relative folder would land
+        QCOMPARE(writeFailure(QStringLiteral("<p>body</p>")), QString());
+        QCOMPARE(PageFilePath(), folder + QStringLiteral("/rss_qq.html"));
+        QCOMPARE(contents(PageFilePath()), QByteArray("<p>body</p>"));
+        QCOMPARE(QDir(cwd.path(QStringLiteral("."))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Without HOME, Qt's home folder is the file system root: nothing is
+    // written there. An absolute XDG_CACHE_HOME still serves.
+    void withoutHomeNothingIsWrittenToTheRoot()
+    {
+        const Environment home("HOME", QString());
+        const Environment cache("XDG_CACHE_HOME", QString());
+        const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache/") + kApplication);
+        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Error::Kind::File);
+        QVERIFY(!error->details().subject.isEmpty());
+        QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache/") + kApplication), rootCacheBefore);
+
+        const Environment absolute("XDG_CACHE_HOME", work_->path());
+        QCOMPARE(writeFailure(QStringLiteral("body")), QString());
+        QCOMPARE(contents(work_->path() + QLatin1Char('/') + kApplication + QStringLiteral("/rss_qq.html")),
+                 QByteArray("body"));
+    }
+
+    void aLinkedFolderIsRefused()
+    {
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", QString());
+        const QString folder = home_ + QStringLiteral("/.cache/") + kApplication;
+        const QString elsewhere = work_->path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(elsewhere) && QDir().mkpath(home_ + QStringLiteral("/.cache")));
+        QVERIFY(QFile::setPermissions(elsewhere, QFileDevice::Permissions(0x7755)));
+        QVERIFY(QFile::link(elsewhere, folder));
+
+        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Error::Kind::File);
+        QCOMPARE(error->details().subject, folder);
+        QCOMPARE(error->details().detail, QStringLiteral("the folder for the page file is a symbolic link"));
+        QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        QCOMPARE(QFileInfo(elsewhere).permissions(), QFileDevice::Permissions(0x7755)); // not made private
+    }
+
+    // The link is replaced by the page file; what it pointed to stays.
+    void aLinkedPageFileIsReplaced()
+    {
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", QString());
+        QCOMPARE(writeFailure(QStringLiteral("first")), QString());
+        const QString target = work_->path() + QStringLiteral("/target.txt");
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("untouched") == 9);
+        file.close();
+        QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6644)));
+        QVERIFY(QFile::remove(PageFilePath()) && QFile::link(target, PageFilePath()));
+
+        QCOMPARE(writeFailure(QStringLiteral("second")), QString());
+        QCOMPARE(contents(target), QByteArray("untouched"));
+        QCOMPARE(QFileInfo(target).permissions(), QFileDevice::Permissions(0x6644));
+        QVERIFY(!QFileInfo(PageFilePath()).isSymLink());
+        QCOMPARE(contents(PageFilePath()), QByteArray("second"));
+    }
+
+    void aFolderOfAnotherUserIsRefused()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only root can give a folder to another user");
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", QString());
+        const QString folder = home_ + QStringLiteral("/.cache/") + kApplication;
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+
+        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Error::Kind::File);
+        QCOMPARE(error->details().subject, folder);
+        QCOMPARE(error->details().detail, QStringLiteral("the folder for the page file belongs to another user"));
+        QVERIFY(!QFile::exists(folder + QStringLiteral("/rss_qq.html")));
+    }
+
+    // A folder that was there already is made private.
+    void anOpenFolderIsMadePrivate()
+    {
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", QString());
+        const QString folder = home_ + QStringLiteral("/.cache/") + kApplication;
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
+        QCOMPARE(writeFailure(QStringLiteral("body")), QString());
+        QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(PageFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> work_;
+    QString home_;
+};
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(kApplication);
+    PageFileTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "page_file_test.moc"

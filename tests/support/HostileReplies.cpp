@@ -1,0 +1,73 @@
+#include "HostileReplies.h"
+
+#include <QTcpServer>
+#include <algorithm>
+
+namespace {
+
+const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
+
+// Entries, 4 KiB of them.
+QByteArray entries4KiB()
+{
+    const QByteArray item = "<item><title>flood</title></item>\n";
+    return item.repeated(4096 / item.size()).leftJustified(4096, ' ');
+}
+
+QByteArray chunk(const QByteArray &data)
+{
+    return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
+}
+
+} // namespace
+
+TestServer::Reply ChunkedReply(const QList<QByteArray> &lines)
+{
+    TestServer::Reply reply;
+    reply.raw = kChunkedHead;
+    for (const QByteArray &line : lines)
+        reply.raw += line + "\r\n";
+    return reply;
+}
+
+TestServer::Reply FloodReply(const QByteArray &head, const QByteArray &bytes)
+{
+    TestServer::Reply reply;
+    reply.raw = head;
+    reply.flood = bytes;
+    return reply;
+}
+
+TestServer::Reply HugeChunkFlood()
+{
+    return FloodReply(kChunkedHead + "7FFFFFFFFFFFFFFF\r\n<rss><channel>", entries4KiB());
+}
+
+TestServer::Reply SmallChunksFlood()
+{
+    return FloodReply(kChunkedHead + chunk("<rss><channel>"), chunk(entries4KiB()));
+}
+
+TestServer::Reply UnframedFlood()
+{
+    return FloodReply("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<rss><channel>",
+                      entries4KiB());
+}
+
+QByteArray EntityFeed(qsizetype bytes, qsizetype references)
+{
+    const QByteArray start = "<!DOCTYPE rss [<!ENTITY e '" + QByteArray("<item/>").repeated(1000)
+        + "'>]>\n<rss><channel><title>entities</title>";
+    const QByteArray end = "</channel></rss>\n";
+    const qsizetype padding = (bytes - start.size() - end.size()) / references - 3 - 7;
+    const QByteArray reference = padding > 0 ? "&e;<!--" + QByteArray(padding, 'x') + "-->" : "&e;";
+    return start + reference.repeated(references) + end;
+}
+
+QByteArray ClosedPort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        qFatal("cannot listen on 127.0.0.1");
+    return QByteArray::number(probe.serverPort());
+}

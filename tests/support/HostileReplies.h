@@ -1,0 +1,32 @@
+#pragma once
+
+// Replies and documents that try to break or exhaust the program: chunked
+// framing written by hand, replies without end, entities that multiply a
+// small document.
+
+#include "TestServer.h"
+
+#include <QByteArray>
+#include <QList>
+
+// A chunked reply whose body is the given lines, each ended by CRLF, as they
+// stand: chunk sizes, data and the last chunk are the caller's to write.
+TestServer::Reply ChunkedReply(const QList<QByteArray> &lines);
+
+// A reply that sends head, then bytes over and over until the client gives
+// up.
+TestServer::Reply FloodReply(const QByteArray &head, const QByteArray &bytes);
+
+// The three floods: a chunk of size 7FFFFFFFFFFFFFFF, 4 KiB chunks, and a
+// body without length; each an RSS document of entries that never ends.
+TestServer::Reply HugeChunkFlood();
+TestServer::Reply SmallChunksFlood();
+TestServer::Reply UnframedFlood();
+
+// An RSS feed whose one entity stands for 1000 empty entries, referenced
+// the given number of times, with a comment after each reference to bring
+// the document to about bytes long.
+QByteArray EntityFeed(qsizetype bytes, qsizetype references);
+
+// A port on 127.0.0.1 that nothing listens on.
+QByteArray ClosedPort();
