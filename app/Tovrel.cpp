@@ -36,5 +36,6 @@ int main(int argc, char *argv[])
     TForm1 Form1(settings, desktop);
     instance.SetWindow(&Form1);
     Form1.show();
+    Form1.StartBrowserEngineOnceShown();
     return application.exec();
 }

@@ -1,16 +1,18 @@
 #include "app/Unit1.h"
 
+#include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/Desktop.h"
-#include "app/EntryPage.h"
+#include "app/EngineLoader.h"
 #include "app/ErrorGuard.h"
 #include "app/FocusFrame.h"
 #include "app/InputMethod.h"
 #include "app/ListBox.h"
-#include "app/WebView.h"
 #include "app/WindowPlacement.h"
 #include "browser/ExternalBrowser.h"
+#include "core/Error.h"
 #include "feed/EntryDisplay.h"
+#include "feed/PageFile.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,8 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QWebEngineProfile>
-#include <QWebEngineView>
+#include <QTimer>
 
 namespace Tovrel {
 
@@ -86,7 +87,7 @@ void TForm1::createControls()
     titleFont.setPixelSize(21);
     Label2->setFont(titleFont);
     Label2->setCaption(Label2->caption());
-    WebBrowser1 = place(new WebView(WebView::Navigation::Fixed, this), 303, 39, 626, 308);
+    WebBrowser1 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::Entry), this), 303, 39, 626, 308);
     Button3 = place(new QPushButton(QStringLiteral("使用帮助"), this), 24, 353, 104, 25);
     Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), this), 167, 353, 105, 25);
     Memo1->setVisible(false);
@@ -97,11 +98,9 @@ void TForm1::createControls()
     Label5->setCaption(Label5->caption());
     Label3->setCaption(Label3->caption());
     Label3->makeSelectable();
-    WebBrowser2 = place(new WebView(WebView::Navigation::Browsable, this), 24, 400, 905, 231);
+    WebBrowser2 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), this), 24, 400, 905, 231);
     Label1 = label(this, settings_.NoticeText, 311, 647, 399, 13);
 
-    WebBrowser1->setPage(new EntryPage(QWebEngineProfile::defaultProfile(), WebBrowser1));
-    UseUtf8ByDefault(WebBrowser2->page());
     WebBrowser1->setAccessibleName(QStringLiteral("日志内容"));
     WebBrowser2->setAccessibleName(QStringLiteral("网站主页"));
     Label4->setBuddy(Edit1);
@@ -113,12 +112,6 @@ void TForm1::createControls()
           static_cast<QWidget *>(ListBox2), static_cast<QWidget *>(Memo1)})
         PreferInputMethod(control);
 
-    for (WebView *view : {WebBrowser1, WebBrowser2})
-        view->openInWebBrowser = [this](const QUrl &url) {
-            RunGuarded(desktop_, [this, url] {
-                OpenInWebBrowser(url.toString(), [this](const QUrl &address) { return desktop_.OpenUrl(address); });
-            });
-        };
     new FocusFrame(this, {Button1, Button2, Button3, ListBox1, ListBox2, WebBrowser1, WebBrowser2});
     setWindowIcon(QIcon(QStringLiteral(":/icons/tovrel.svg")));
 
@@ -133,6 +126,42 @@ void TForm1::createControls()
         {Memo1, "Memo1"},     {WebBrowser1, "WebBrowser1"}, {WebBrowser2, "WebBrowser2"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
+}
+
+EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
+{
+    EngineViewOptions options;
+    options.kind = kind;
+    if (kind == EngineViewOptions::Kind::Entry) {
+        // Without a folder for it no page file is ever written, and the
+        // entry view shows nothing of its own.
+        try {
+            options.pageFile = PageFileUrl();
+        } catch (const Error &) {
+        }
+    }
+    // Links followed out of a view go where 查看完整版 sends an entry.
+    options.openInWebBrowser = [this](const QUrl &url) {
+        RunGuarded(desktop_, [this, url] {
+            OpenInWebBrowser(url.toString(), [this](const QUrl &address) { return desktop_.OpenUrl(address); });
+        });
+    };
+    return options;
+}
+
+void TForm1::StartBrowserEngine()
+{
+    if (WebBrowser1->engineWidget())
+        return;
+    try {
+        BrowserEngine &engine = LoadBrowserEngine();
+        for (BrowserView *view : {WebBrowser1, WebBrowser2})
+            view->attach(engine);
+    } catch (const Error &error) {
+        for (BrowserView *view : {WebBrowser1, WebBrowser2})
+            view->showUnavailable(error.message());
+        throw;
+    }
 }
 
 QList<QWidget *> TForm1::tabOrder() const
@@ -179,6 +208,22 @@ void TForm1::connectHandlers()
 void TForm1::guarded(void (TForm1::*handler)())
 {
     RunGuarded(desktop_, [this, handler] { (this->*handler)(); });
+}
+
+void TForm1::StartBrowserEngineOnceShown()
+{
+    startEngineOnPaint_ = true;
+}
+
+void TForm1::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    // The window is drawn before the engine is loaded, which holds the
+    // program up for a moment.
+    if (startEngineOnPaint_) {
+        startEngineOnPaint_ = false;
+        QTimer::singleShot(0, this, [this] { guarded(&TForm1::StartBrowserEngine); });
+    }
 }
 
 void TForm1::showEvent(QShowEvent *event)

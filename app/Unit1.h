@@ -3,6 +3,7 @@
 #include "app/FetchProgress.h"
 #include "app/Settings.h"
 #include "feed/SharedState.h"
+#include "webview/BrowserEngine.h"
 #include "xml/XmlDocument.h"
 
 #include <QWidget>
@@ -11,14 +12,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QWebEngineView;
 
 namespace Tovrel {
 
 class CaptionLabel;
 class Desktop;
 class ListBox;
-class WebView;
+class BrowserView;
 struct FeedListing;
 struct LinesRead;
 
@@ -38,7 +38,7 @@ public:
     QPushButton *Button1, *Button2, *Button3;
     ListBox *ListBox1, *ListBox2;
     QPlainTextEdit *Memo1;
-    WebView *WebBrowser1, *WebBrowser2;
+    BrowserView *WebBrowser1, *WebBrowser2;
 
     // How a document fetch waits; declared before the documents that use it.
     FetchProgress fetchProgress{this};
@@ -58,9 +58,16 @@ public:
 
     // The third step of FormCreate: the default feed, listed.
     void ListDefaultFeed();
+    // Loads the browser engine and brings the two browser views to life;
+    // each then shows the address it was last given. The program does this
+    // once its window is on screen.
+    void StartBrowserEngine();
+    // Starts the browser engine as soon as the window has been drawn.
+    void StartBrowserEngineOnceShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
@@ -68,6 +75,7 @@ private:
     static constexpr QPoint kDesignedPosition{229, 50};
 
     void createControls();
+    EngineViewOptions viewOptions(EngineViewOptions::Kind kind);
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
     void guarded(void (TForm1::*handler)());
@@ -86,6 +94,7 @@ private:
 
     Settings settings_;
     Desktop &desktop_;
+    bool startEngineOnPaint_ = false;
 };
 
 } // namespace Tovrel

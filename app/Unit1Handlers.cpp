@@ -2,11 +2,11 @@
 // work of each step is done by the subsystem that owns it, and the handler
 // shows what that returns.
 
+#include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
-#include "app/WebView.h"
 #include "browser/ExternalBrowser.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"

@@ -1,9 +1,9 @@
 #include "bench/WindowChild.h"
 
+#include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
-#include "app/WebView.h"
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
 #include "bench/ProcessMemory.h"
@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QWebEngineView>
 #include <cstdio>
 
 using namespace Tovrel;

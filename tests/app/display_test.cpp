@@ -24,14 +24,6 @@ QString shownEntry(const TForm1 &form)
     return form.Label2->text() + QLatin1Char('|') + form.Label3->text() + QLatin1Char('|') + form.Label5->text();
 }
 
-// Reaches the page's navigation decision, which only the engine calls.
-struct NavigationProbe : QWebEnginePage {
-    static bool linkClicked(QWebEnginePage *page, const QUrl &url)
-    {
-        return (page->*(&NavigationProbe::acceptNavigationRequest))(url, NavigationTypeLinkClicked, true);
-    }
-};
-
 QString expectedEntry(const Entry &entry)
 {
     return entry.title + QLatin1Char('|') + entry.link + QStringLiteral("|更新时间：") + entry.pubDate;
@@ -193,33 +185,59 @@ private slots:
                                             "<script>document.title='ran';</script></body></html>")
                                  .arg(f.server.url("/pic.png"));
         f.server.route("/feed", RssFeed(QStringLiteral("t"), {{QStringLiteral("a"), "http://x.example/", body, "d"}}));
-        TForm1 &form = f.open();
-        QSignalSpy loaded(form.WebBrowser1, &QWebEngineView::loadFinished);
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        QSignalSpy loaded(form.WebBrowser1, &BrowserView::loadFinished);
         ClickLine(form.ListBox1, 0);
         QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 15000);
         QTRY_VERIFY_WITH_TIMEOUT(f.server.requested("/pic.png"), 15000);
         QCOMPARE(form.WebBrowser1->title(), QStringLiteral("still"));
     }
 
-    void viewRefusesNonWebNavigation_data()
+    // A link clicked in a body opens in the user's web browser, through the
+    // same rule as 查看完整版; the view stays on the entry and loads
+    // nothing of the link's.
+    void linksOpenInTheWebBrowser_data()
     {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<bool>("accepted");
-        QTest::newRow("http") << "http://blog.example/a" << true;
-        QTest::newRow("https") << "https://blog.example/a" << true;
-        QTest::newRow("javascript") << "javascript:alert(1)" << false;
-        QTest::newRow("file") << "file:///etc/passwd" << false;
-        QTest::newRow("data") << "data:text/html,<b>x</b>" << false;
-        QTest::newRow("custom handler") << "mailto:a@b.example" << false;
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("web address") << "{server}/elsewhere" << true;
+        QTest::newRow("not a web address") << "file:///etc/passwd" << false;
     }
-    void viewRefusesNonWebNavigation()
+    void linksOpenInTheWebBrowser()
     {
-        QFETCH(QString, address);
-        QFETCH(bool, accepted);
+        QFETCH(QString, href);
+        QFETCH(bool, opened);
         WindowFixture f;
-        TForm1 &form = f.open();
-        // As for a link clicked inside the body.
-        QCOMPARE(NavigationProbe::linkClicked(form.WebBrowser1->page(), QUrl(address)), accepted);
+        f.server.page("/elsewhere", "<p>another page</p>");
+        const QString link = QString(href).replace(QStringLiteral("{server}"), f.server.url(QString()));
+        const QString body = QStringLiteral("<html><head><title>entry</title></head><body style='margin:0'>"
+                                            "<a href='%1' style='display:block;width:100%;height:300px'>more</a>"
+                                            "</body></html>")
+                                 .arg(link);
+        f.server.route("/feed", RssFeed(QStringLiteral("t"), {{QStringLiteral("a"), "http://x.example/", body, "d"}}));
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        ClickLine(form.ListBox1, 0);
+        QWebEngineView *view = EngineViewOf(form.WebBrowser1);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("entry"), 20000);
+
+        QTRY_VERIFY_WITH_TIMEOUT(view->focusProxy(), 20000);
+        const auto clicked = [&] { return !f.desktop.opened.isEmpty() || !f.desktop.boxes.isEmpty(); };
+        for (int attempt = 0; attempt < 50 && !clicked(); ++attempt) {
+            QTest::mouseMove(view->focusProxy(), QPoint(40, 40));
+            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+            QVERIFY(QTest::qWaitFor(clicked, 400) || attempt < 49);
+        }
+        if (opened) {
+            QCOMPARE(f.desktop.opened, QList<QUrl>{QUrl(link)});
+            QCOMPARE(f.desktop.boxes, QList<Box>());
+        } else {
+            QCOMPARE(f.desktop.opened, QList<QUrl>());
+            QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Browser});
+        }
+        QTest::qWait(300); // a navigation the view made would be under way by now
+        QCOMPARE(view->url(), PageFileUrl());
+        QCOMPARE(view->title(), QStringLiteral("entry"));
+        QCOMPARE(f.server.hits("/elsewhere"), 0);
     }
 };
 

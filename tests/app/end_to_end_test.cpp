@@ -80,6 +80,7 @@ private slots:
         QCOMPARE(
             form.ListBox2->lines(),
             (QStringList{"林间小溪(31415926)", "山城旧事(27182818)", "新手上路(16180339)", "不公开的空间(14142135)"}));
+        form.StartBrowserEngine();
         QTRY_COMPARE_WITH_TIMEOUT(form.WebBrowser2->title(), QStringLiteral("Quenlar Tovrel 示例站点"), 30000);
         verifyEachEntryShows(form, titles);
         QCOMPARE(desktop.boxes, QList<Box>());

@@ -175,7 +175,7 @@ private slots:
     void theFocusCanBeSeen()
     {
         Reader f;
-        TForm1 &form = f.open();
+        TForm1 &form = f.open(WindowFixture::Engine::On);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (QWidget *control : QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.WebBrowser2}) {
             control->setFocus(Qt::TabFocusReason);
@@ -213,8 +213,9 @@ private slots:
         f.server.route(
             "/feed",
             RssFeed(QStringLiteral("站点"), {{QStringLiteral("t"), "http://x/", QString::fromUtf8(page), "d"}}));
-        TForm1 &form = f.open();
-        WebView *view = homePage ? form.WebBrowser2 : form.WebBrowser1;
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        QWebEngineView *view = EngineViewOf(homePage ? form.WebBrowser2 : form.WebBrowser1);
+        QVERIFY(view);
         if (!homePage)
             ClickLine(form.ListBox1, 0);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("page"), 20000);

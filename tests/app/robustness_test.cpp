@@ -8,7 +8,6 @@
 #include "HostileReplies.h"
 #include "HttpsRedirector.h"
 #include "WindowFixture.h"
-#include "app/EntryPage.h"
 #include "app/ErrorGuard.h"
 #include "core/SiteAddresses.h"
 #include "feed/PageFile.h"
@@ -554,10 +553,11 @@ private slots:
             QSKIP("only root can give a folder to another user");
         QVERIFY(makePageFolder(input.pageFolder, f.workspace));
         f.settings.fetchTimeout = input.fetchTimeout;
-        TForm1 &form = f.open();
-        auto *entryPage = qobject_cast<EntryPage *>(form.WebBrowser1->page());
-        QVERIFY(entryPage);
-        QSignalSpy refused(entryPage, &EntryPage::refused);
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        QWebEngineView *entryView = EngineViewOf(form.WebBrowser1);
+        QVERIFY(entryView);
+        // The entry view's page reports each load it does not let happen.
+        QSignalSpy refused(entryView->page(), SIGNAL(refused(QUrl)));
 
         if (input.trigger == Trigger::OpeningBadUser || input.trigger == Trigger::ShowingBadEntry) {
             QCOMPARE(f.desktop.boxes, QList<Box>());
@@ -597,7 +597,7 @@ private slots:
                      input.labels);
         for (const QLabel *label : form.findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
-        QVERIFY(entryViewKeptToTheBody(input, f.server, refused, *form.WebBrowser1));
+        QVERIFY(entryViewKeptToTheBody(input, f.server, refused, *entryView));
         QVERIFY(pageFolderUntouched(input.pageFolder, f.workspace));
         f.desktop.clear();
 

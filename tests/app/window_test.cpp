@@ -64,13 +64,13 @@ private slots:
         row("Label7", "QLabel", {24, 171, 48, 13}, QStringLiteral("日志列表"));
         row("ListBox1", "QListView", {24, 190, 273, 157}, "");
         row("Label2", "QLabel", {303, 8, 105, 25}, QStringLiteral("日志名称："));
-        row("WebBrowser1", "QWebEngineView", {303, 39, 626, 308}, "");
+        row("WebBrowser1", "Tovrel::BrowserView", {303, 39, 626, 308}, "");
         row("Button3", "QPushButton", {24, 353, 104, 25}, QStringLiteral("使用帮助"));
         row("Memo1", "QPlainTextEdit", {167, 353, 105, 25}, QStringLiteral("Memo1"), false);
         row("Button2", "QPushButton", {303, 353, 104, 25}, QStringLiteral("查看完整版"));
         row("Label5", "QLabel", {479, 353, 60, 13}, QStringLiteral("更新时间："));
         row("Label3", "QLabel", {479, 372, 60, 13}, QStringLiteral("日志地址："));
-        row("WebBrowser2", "QWebEngineView", {24, 400, 905, 231}, "");
+        row("WebBrowser2", "Tovrel::BrowserView", {24, 400, 905, 231}, "");
         row("Label1", "QLabel", {311, 647, 399, 13}, QStringLiteral("A notice"));
     }
     void controls()
@@ -192,6 +192,7 @@ private slots:
         QCOMPARE(form.shared.sourceMode, QStringLiteral("rss"));
         QCOMPARE(form.shared.currentBlog->title, QStringLiteral("日志2")); // the last entry read
         QCOMPARE(form.WebBrowser2->url(), QUrl(f.server.url("/")));
+        form.StartBrowserEngine(); // the home page loads once the engine is there
         QTRY_VERIFY(f.server.requested("/"));
         QCOMPARE(f.server.hits("/feed"), 1);
         QCOMPARE(f.server.violations(), QStringList());

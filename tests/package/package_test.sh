@@ -22,7 +22,9 @@ field Recommends | grep -q '\bxdg-utils\b' || fail "Recommends lacks xdg-utils: 
 
 id=org.tovrel.QuenlarTovrel
 files=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sort)
-expected=$(printf '%s\n' ./usr/bin/tovrel ./usr/bin/quenlar-tovrel \
+module=$(printf '%s\n' "$files" | grep '/quenlar-tovrel/tovrel-webengine\.so$' || true)
+[ -n "$module" ] || fail "the browser engine module is missing: $files"
+expected=$(printf '%s\n' ./usr/bin/tovrel ./usr/bin/quenlar-tovrel "$module" \
     ./usr/share/applications/$id.desktop \
     ./usr/share/icons/hicolor/scalable/apps/$id.svg \
     ./usr/share/metainfo/$id.metainfo.xml \

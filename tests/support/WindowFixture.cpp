@@ -26,11 +26,18 @@ Tovrel::Settings SettingsFor(const TestServer &server)
             std::chrono::seconds(10)};
 }
 
-Tovrel::TForm1 &WindowFixture::open()
+Tovrel::TForm1 &WindowFixture::open(Engine engine)
 {
     form = std::make_unique<Tovrel::TForm1>(settings, desktop);
     form->show();
+    if (engine == Engine::On)
+        form->StartBrowserEngine();
     return *form;
+}
+
+QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view)
+{
+    return qobject_cast<QWebEngineView *>(view->engineWidget());
 }
 
 void WindowFixture::serveUser(const QString &number, const QByteArray &xml)

@@ -8,17 +8,18 @@
 #include "TestServer.h"
 #include "Workspace.h"
 #include "app/ApplicationSetup.h"
+#include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/ListBox.h"
 #include "app/Settings.h"
 #include "app/Unit1.h"
-#include "app/WebView.h"
 #include "core/Error.h"
 #include "core/SiteAddresses.h"
 
 #include <QApplication>
 #include <QStandardPaths>
+#include <QWebEngineView>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -74,14 +75,19 @@ public:
     Tovrel::Settings settings = SettingsFor(server);
     std::unique_ptr<Tovrel::TForm1> form;
 
-    // Creates the window, which runs FormCreate, and shows it.
-    Tovrel::TForm1 &open();
+    enum class Engine { Off, On };
+    // Creates the window, which runs FormCreate, and shows it; with the
+    // browser engine started when the test needs the views to show pages.
+    Tovrel::TForm1 &open(Engine engine = Engine::Off);
     // The feed route of a QQ number.
     void serveUser(const QString &number, const QByteArray &xml);
     void serveUser(const QString &number, const TestServer::Reply &reply);
     // Types the number and remark and clicks 增加关注.
     void addUser(const QString &number, const QString &remark = {});
 };
+
+// The browser engine's view behind a browser view, once the engine runs.
+QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view);
 
 // Clicks a line of a list as the user does.
 void ClickLine(Tovrel::ListBox *list, int row);

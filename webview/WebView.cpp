@@ -1,4 +1,4 @@
-#include "app/WebView.h"
+#include "webview/WebView.h"
 
 #include "browser/ExternalBrowser.h"
 

@@ -1,7 +1,4 @@
-#include "app/EntryPage.h"
-
-#include "core/Error.h"
-#include "feed/PageFile.h"
+#include "webview/EntryPage.h"
 
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineSettings>
@@ -10,20 +7,6 @@
 namespace Tovrel {
 
 namespace {
-
-bool isWebAddress(const QUrl &url)
-{
-    return url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https");
-}
-
-bool isPageFile(const QUrl &url)
-{
-    try {
-        return url == PageFileUrl();
-    } catch (const Error &) {
-        return false; // no page file can have been written
-    }
-}
 
 // Requests a body may make: the page it is shown in, and what shows it.
 // Everything else (frames, plugins and what they load, media, scripts,
@@ -68,7 +51,8 @@ void UseUtf8ByDefault(QWebEnginePage *page)
     page->settings()->setDefaultTextEncoding(QStringLiteral("UTF-8"));
 }
 
-EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
+EntryPage::EntryPage(QWebEngineProfile *profile, const QUrl &pageFile, QObject *parent)
+    : QWebEnginePage(profile, parent), pageFile_(pageFile)
 {
     QWebEngineSettings *settings = this->settings();
     UseUtf8ByDefault(this);
@@ -91,14 +75,22 @@ EntryPage::EntryPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePa
 
 bool EntryPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
-    // Frames of any kind, forms, refreshes and redirects would show or send
-    // something other than the body; a link the user clicks may lead away.
-    const bool accepted = isMainFrame && type != NavigationTypeFormSubmitted && type != NavigationTypeRedirect
-        && type != NavigationTypeOther
-        && (isWebAddress(url) || (type == NavigationTypeTyped && isPageFile(url))); // the program's own
-    if (!accepted)
-        emit refused(url);
-    return accepted;
+    // The view shows the page file the program points it at, and nothing
+    // else: a link the user clicks goes to the user's web browser, which
+    // keeps its history and has room to read in. Frames of any kind, forms,
+    // refreshes and redirects would show or send something other than the
+    // body.
+    if (isMainFrame && type == NavigationTypeTyped && url == pageFile_)
+        return true;
+    // A link within the body itself only moves the view along it.
+    if (isMainFrame && type == NavigationTypeLinkClicked && url.adjusted(QUrl::RemoveFragment) == pageFile_)
+        return true;
+    if (isMainFrame && type == NavigationTypeLinkClicked && followLink) {
+        followLink(url);
+        return false;
+    }
+    emit refused(url);
+    return false;
 }
 
 QWebEnginePage *EntryPage::createWindow(WebWindowType)

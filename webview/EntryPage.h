@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWebEnginePage>
+#include <functional>
 
 namespace Tovrel {
 
@@ -8,13 +9,15 @@ namespace Tovrel {
 // they are shown without scripts, plugins or storage, cannot reach local
 // files and get no permission they ask for. A body loads only what shows
 // it: the page file itself, its pictures, style sheets and fonts. Frames,
-// plugins, forms and refreshes load nothing; a link clicked in the body may
-// lead the view to a web address.
+// plugins, forms and refreshes load nothing. A link clicked in the body is
+// handed to followLink, and the view stays on the entry.
 class EntryPage : public QWebEnginePage {
     Q_OBJECT
 
 public:
-    EntryPage(QWebEngineProfile *profile, QObject *parent);
+    EntryPage(QWebEngineProfile *profile, const QUrl &pageFile, QObject *parent);
+
+    std::function<void(const QUrl &)> followLink;
 
 signals:
     // A load the page did not let happen.
@@ -23,6 +26,9 @@ signals:
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
+
+private:
+    QUrl pageFile_;
 };
 
 // Settings both browser views share.

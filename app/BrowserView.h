@@ -1,0 +1,48 @@
+#pragma once
+
+#include "webview/BrowserEngine.h"
+
+#include <QUrl>
+#include <QWidget>
+#include <memory>
+
+class QLabel;
+
+namespace Tovrel {
+
+// One of the window's embedded browser views. Until the browser engine is
+// there (it is loaded once the window is on screen) the view keeps the
+// address it was last given; the engine's view then shows it, and every
+// address given after.
+class BrowserView : public QWidget {
+    Q_OBJECT
+
+public:
+    BrowserView(EngineViewOptions options, QWidget *parent);
+    ~BrowserView() override;
+
+    // Points the view at an address, an http address or a local file.
+    void setUrl(const QUrl &url);
+    QUrl url() const { return url_; }
+    QString title() const;
+
+    // The engine's own view, once there is one.
+    QWidget *engineWidget() const;
+    void attach(BrowserEngine &engine);
+    // The engine could not be loaded: the view says so instead.
+    void showUnavailable(const QString &reason);
+
+signals:
+    void loadFinished(bool ok);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    EngineViewOptions options_;
+    QUrl url_;
+    std::unique_ptr<EngineView> view_;
+    QLabel *unavailable_ = nullptr;
+};
+
+} // namespace Tovrel

@@ -1,0 +1,58 @@
+// The browser engine module: Qt WebEngine behind the window's two browser
+// views. The program loads it at run time (see app/EngineLoader).
+
+#include "webview/BrowserEngine.h"
+#include "webview/EntryPage.h"
+#include "webview/WebView.h"
+
+#include <QObject>
+#include <QWebEngineProfile>
+
+namespace Tovrel {
+
+namespace {
+
+class WebEngineView : public EngineView {
+public:
+    WebEngineView(const EngineViewOptions &options, QWidget *parent)
+        : view_(new WebView(options.kind == EngineViewOptions::Kind::HomePage ? WebView::Navigation::Browsable
+                                                                              : WebView::Navigation::Fixed,
+                            parent))
+    {
+        view_->openInWebBrowser = options.openInWebBrowser;
+        if (options.kind == EngineViewOptions::Kind::Entry) {
+            auto *page = new EntryPage(QWebEngineProfile::defaultProfile(), options.pageFile, view_);
+            page->followLink = options.openInWebBrowser;
+            view_->setPage(page);
+        } else {
+            UseUtf8ByDefault(view_->page());
+        }
+        if (options.loadFinished)
+            QObject::connect(view_, &QWebEngineView::loadFinished, view_, options.loadFinished);
+    }
+
+    QWidget *widget() override { return view_; }
+    void setUrl(const QUrl &url) override { view_->setUrl(url); }
+    QString title() const override { return view_->title(); }
+
+private:
+    WebView *view_;
+};
+
+class WebEngine : public QObject, public BrowserEngine {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TOVREL_BROWSER_ENGINE_IID)
+    Q_INTERFACES(Tovrel::BrowserEngine)
+
+public:
+    std::unique_ptr<EngineView> createView(const EngineViewOptions &options, QWidget *parent) override
+    {
+        return std::make_unique<WebEngineView>(options, parent);
+    }
+};
+
+} // namespace
+
+} // namespace Tovrel
+
+#include "WebEngine.moc"
