@@ -3,10 +3,25 @@
 #include "core/Error.h"
 #include "core/FileError.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
 
 namespace Tovrel {
+
+namespace {
+
+// Why the save failed, in the user's words where the system says why.
+QString reason(const QSaveFile &file, const QString &path)
+{
+    if (errno)
+        return SystemErrorText(errno);
+    if (QFileInfo(path).isDir())
+        return SystemErrorText(EISDIR);
+    return file.errorString();
+}
+
+} // namespace
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes,
                          std::optional<QFileDevice::Permissions> permissions)
@@ -14,16 +29,18 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes,
     QSaveFile file(path);
     // Unbuffered, so that a write that fails (a full disk) is seen here and
     // never committed as a truncated file.
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || (permissions && !file.setPermissions(*permissions)))
-        throw FileError(path, file.errorString());
+        throw FileError(path, reason(file, path));
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = errno ? qt_error_string(errno) : file.errorString();
+        const QString why = reason(file, path);
         file.cancelWriting();
-        throw FileError(path, reason);
+        throw FileError(path, why);
     }
+    errno = 0;
     if (!file.commit())
-        throw FileError(path, file.errorString());
+        throw FileError(path, reason(file, path));
 }
 
 } // namespace Tovrel

@@ -40,6 +40,51 @@ Error fetchError(Error::Kind kind, const QString &address, const QString &cause,
                  Error::Details{address, cause, status, 0, 0});
 }
 
+// What went wrong with the connection, in the user's words. Qt's own
+// description is the last resort.
+QString networkCause(const QNetworkReply &reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError: return FetchText::tr("the server refused the connection");
+    case QNetworkReply::RemoteHostClosedError:
+        return FetchText::tr("the server closed the connection before its answer was complete");
+    case QNetworkReply::HostNotFoundError: return FetchText::tr("the server %1 was not found").arg(reply.url().host());
+    case QNetworkReply::TimeoutError: return FetchText::tr("the connection timed out");
+    case QNetworkReply::SslHandshakeFailedError: return FetchText::tr("no secure connection could be made");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError: return FetchText::tr("the network is not available");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError: return FetchText::tr("the proxy server could not be used");
+    default: return reply.errorString();
+    }
+}
+
+// An error status in the user's words; a status this does not know by the
+// server's own reason phrase, shown as it stands.
+QString statusCause(const QNetworkReply &reply, int status)
+{
+    const QString number = QString::number(status);
+    switch (status) {
+    case 400: return FetchText::tr("the server answered %1: it did not understand the request").arg(number);
+    case 401:
+    case 403: return FetchText::tr("the server answered %1: access is denied").arg(number);
+    case 404:
+    case 410: return FetchText::tr("the server answered %1: there is no such page").arg(number);
+    case 429: return FetchText::tr("the server answered %1: too many requests, try again later").arg(number);
+    case 500: return FetchText::tr("the server answered %1: the server failed").arg(number);
+    case 502:
+    case 504: return FetchText::tr("the server answered %1: a server behind it did not answer").arg(number);
+    case 503: return FetchText::tr("the server answered %1: the server is not available now").arg(number);
+    default:
+        return FetchText::tr("the server answered %1 %2")
+            .arg(number, reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString())
+            .trimmed();
+    }
+}
+
 Error tooLarge(const QString &address)
 {
     return fetchError(Error::Kind::TooLarge, address,
@@ -187,14 +232,9 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
     if (reply->error() != QNetworkReply::NoError && isRedirect(status.toInt()) && redirectedTo.isValid())
         throw fetchError(
             Error::Kind::Network, address,
-            FetchText::tr("%1, after a redirect to %2").arg(reply->errorString(), redirectedTo.toString()));
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)) {
-        const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-        throw fetchError(
-            Error::Kind::HttpStatus, address,
-            FetchText::tr("the server answered %1 %2").arg(QString::number(status.toInt()), reason).trimmed(),
-            status.toInt());
-    }
+            FetchText::tr("%1, after a redirect to %2").arg(networkCause(*reply), redirectedTo.toString()));
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        throw fetchError(Error::Kind::HttpStatus, address, statusCause(*reply, status.toInt()), status.toInt());
     // Qt reports a compressed reply that is damaged, or that unpacks past the
     // safety threshold, in one way and with no detail.
     if (reply->error() == QNetworkReply::UnknownContentError && reply->hasRawHeader("Content-Encoding"))
@@ -202,7 +242,7 @@ FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)
                          FetchText::tr("the compressed reply is damaged or unpacks to more than %1 MiB")
                              .arg(kMaxBodyBytes / (1024 * 1024)));
     if (reply->error() != QNetworkReply::NoError)
-        throw fetchError(Error::Kind::Network, address, reply->errorString());
+        throw fetchError(Error::Kind::Network, address, networkCause(*reply));
     body += reply->readAll();
     if (body.size() > kMaxBodyBytes)
         throw tooLarge(address);

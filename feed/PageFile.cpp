@@ -49,7 +49,7 @@ QString pageFolder()
 
 QString systemError()
 {
-    return qt_error_string(errno);
+    return SystemErrorText(errno);
 }
 
 // Closes a file descriptor when it goes out of scope.

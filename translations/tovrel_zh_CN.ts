@@ -45,6 +45,25 @@
         <source>The document is not loaded (%1)</source>
         <translation>文档没有载入（%1）</translation>
     </message>
+    <message>
+        <source>the file is larger than %1 MiB</source>
+        <translation>文件大于 %1 MiB</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>不是普通文件</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::Engine</name>
+    <message>
+        <source>The web page views cannot be shown: %1</source>
+        <translation>无法显示网页视图：%1</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::ErrorGuard</name>
@@ -91,6 +110,74 @@
         <source>the compressed reply is damaged or unpacks to more than %1 MiB</source>
         <translation>压缩的回复已损坏，或解压后大于 %1 MiB</translation>
     </message>
+    <message>
+        <source>the server refused the connection</source>
+        <translation>服务器拒绝了连接</translation>
+    </message>
+    <message>
+        <source>the server closed the connection before its answer was complete</source>
+        <translation>服务器在回复完成之前关闭了连接</translation>
+    </message>
+    <message>
+        <source>the server %1 was not found</source>
+        <translation>找不到服务器 %1</translation>
+    </message>
+    <message>
+        <source>the connection timed out</source>
+        <translation>连接超时</translation>
+    </message>
+    <message>
+        <source>no secure connection could be made</source>
+        <translation>无法建立安全连接</translation>
+    </message>
+    <message>
+        <source>the network is not available</source>
+        <translation>网络不可用</translation>
+    </message>
+    <message>
+        <source>the proxy server could not be used</source>
+        <translation>无法使用代理服务器</translation>
+    </message>
+    <message>
+        <source>a redirect to %1 was refused: only http and https addresses are followed</source>
+        <translation>拒绝了到 %1 的重定向：只跟随 http 和 https 地址</translation>
+    </message>
+    <message>
+        <source>%1, after a redirect to %2</source>
+        <translation>%1（重定向到 %2 之后）</translation>
+    </message>
+    <message>
+        <source>the reply was damaged</source>
+        <translation>回复已损坏</translation>
+    </message>
+    <message>
+        <source>the server answered %1: it did not understand the request</source>
+        <translation>服务器返回 %1：它不理解这个请求</translation>
+    </message>
+    <message>
+        <source>the server answered %1: access is denied</source>
+        <translation>服务器返回 %1：没有访问权限</translation>
+    </message>
+    <message>
+        <source>the server answered %1: there is no such page</source>
+        <translation>服务器返回 %1：没有这个页面</translation>
+    </message>
+    <message>
+        <source>the server answered %1: too many requests, try again later</source>
+        <translation>服务器返回 %1：请求太多，请稍后再试</translation>
+    </message>
+    <message>
+        <source>the server answered %1: the server failed</source>
+        <translation>服务器返回 %1：服务器出错</translation>
+    </message>
+    <message>
+        <source>the server answered %1: a server behind it did not answer</source>
+        <translation>服务器返回 %1：它后面的服务器没有回复</translation>
+    </message>
+    <message>
+        <source>the server answered %1: the server is not available now</source>
+        <translation>服务器返回 %1：服务器现在无法使用</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::FetchProgressDialog</name>
@@ -125,6 +212,62 @@
         <source>%1: %2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>there is no such file or folder</source>
+        <translation>没有这个文件或文件夹</translation>
+    </message>
+    <message>
+        <source>permission denied</source>
+        <translation>没有权限</translation>
+    </message>
+    <message>
+        <source>it is a folder, not a file</source>
+        <translation>这是文件夹，不是文件</translation>
+    </message>
+    <message>
+        <source>part of the path is not a folder</source>
+        <translation>路径中有一部分不是文件夹</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>磁盘已满</translation>
+    </message>
+    <message>
+        <source>the disk quota is used up</source>
+        <translation>磁盘配额已用完</translation>
+    </message>
+    <message>
+        <source>the file would be too large</source>
+        <translation>文件会太大</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>磁盘是只读的</translation>
+    </message>
+    <message>
+        <source>the path holds a symbolic link that may not be followed</source>
+        <translation>路径中有不能跟随的符号链接</translation>
+    </message>
+    <message>
+        <source>it exists already</source>
+        <translation>已经存在</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>名称太长</translation>
+    </message>
+    <message>
+        <source>too many files are open</source>
+        <translation>打开的文件太多</translation>
+    </message>
+    <message>
+        <source>the disk could not be read or written</source>
+        <translation>无法读写磁盘</translation>
+    </message>
+    <message>
+        <source>it is not a file that can be read</source>
+        <translation>不是可以读取的文件</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::Listing</name>
@@ -158,6 +301,22 @@
         <source>cannot create the folder for the page file</source>
         <translation>无法创建页面文件所在的文件夹</translation>
     </message>
+    <message>
+        <source>no folder for the page file: HOME is not set, or is the root</source>
+        <translation>页面文件没有可用的文件夹：没有设置 HOME，或者 HOME 是根目录</translation>
+    </message>
+    <message>
+        <source>the folder for the page file is a symbolic link</source>
+        <translation>页面文件所在的文件夹是符号链接</translation>
+    </message>
+    <message>
+        <source>the folder for the page file is not a folder</source>
+        <translation>页面文件所在的文件夹不是文件夹</translation>
+    </message>
+    <message>
+        <source>the folder for the page file belongs to another user</source>
+        <translation>页面文件所在的文件夹属于另一个用户</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::Parse</name>
@@ -184,6 +343,106 @@
     <message>
         <source>%1: out of memory</source>
         <translation>%1：内存不足</translation>
+    </message>
+    <message>
+        <source>its entities expand to more than %1 characters</source>
+        <translation>其中的实体展开后超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>it holds more than %1 elements</source>
+        <translation>其中的元素超过 %1 个</translation>
+    </message>
+    <message>
+        <source>the document is empty</source>
+        <translation>文档是空的</translation>
+    </message>
+    <message>
+        <source>more follows the end of the document</source>
+        <translation>文档结尾之后还有内容</translation>
+    </message>
+    <message>
+        <source>the element &lt;%1&gt; opened on line %2 is closed by &lt;/%3&gt;</source>
+        <translation>第 %2 行开始的元素 &lt;%1&gt; 被 &lt;/%3&gt; 结束</translation>
+    </message>
+    <message>
+        <source>the element &lt;%1&gt; is never closed</source>
+        <translation>元素 &lt;%1&gt; 没有结束</translation>
+    </message>
+    <message>
+        <source>a &quot;&gt;&quot; is missing</source>
+        <translation>缺少“&gt;”</translation>
+    </message>
+    <message>
+        <source>a tag is not written as XML requires</source>
+        <translation>有一个标签的写法不符合 XML 的要求</translation>
+    </message>
+    <message>
+        <source>the entity &amp;%1; is not declared</source>
+        <translation>实体 &amp;%1; 没有声明</translation>
+    </message>
+    <message>
+        <source>an entity refers to itself</source>
+        <translation>有实体引用了它自己</translation>
+    </message>
+    <message>
+        <source>an entity reference lacks its &quot;;&quot;</source>
+        <translation>有实体引用缺少“;”</translation>
+    </message>
+    <message>
+        <source>it holds a character a document cannot hold</source>
+        <translation>其中有文档不能包含的字符</translation>
+    </message>
+    <message>
+        <source>its bytes are not UTF-8, and it names no other encoding</source>
+        <translation>其中的字节不是 UTF-8，文档也没有声明别的编码</translation>
+    </message>
+    <message>
+        <source>its encoding %1 is not known</source>
+        <translation>不认识它的编码 %1</translation>
+    </message>
+    <message>
+        <source>its bytes are not valid in the encoding it names</source>
+        <translation>其中的字节不符合文档声明的编码</translation>
+    </message>
+    <message>
+        <source>the attribute %1 has no value</source>
+        <translation>属性 %1 没有值</translation>
+    </message>
+    <message>
+        <source>the attribute %1 is given twice</source>
+        <translation>属性 %1 出现了两次</translation>
+    </message>
+    <message>
+        <source>an attribute&apos;s value is not quoted</source>
+        <translation>有属性的值没有加引号</translation>
+    </message>
+    <message>
+        <source>an attribute&apos;s value holds a &quot;&lt;&quot;</source>
+        <translation>有属性的值包含“&lt;”</translation>
+    </message>
+    <message>
+        <source>a comment is never closed</source>
+        <translation>有注释没有结束</translation>
+    </message>
+    <message>
+        <source>a CDATA section is never closed</source>
+        <translation>有 CDATA 段没有结束</translation>
+    </message>
+    <message>
+        <source>the XML declaration is not at the start</source>
+        <translation>XML 声明不在文档开头</translation>
+    </message>
+    <message>
+        <source>the namespace prefix %1 is not declared</source>
+        <translation>命名空间前缀 %1 没有声明</translation>
+    </message>
+    <message>
+        <source>it is not well-formed XML (error %1)</source>
+        <translation>不是格式正确的 XML（错误 %1）</translation>
+    </message>
+    <message>
+        <source>%1: the document is too large: %2</source>
+        <translation>%1：文档太大：%2</translation>
     </message>
 </context>
 <context>

@@ -38,13 +38,13 @@ QByteArray readFile(const QString &fileName)
     const QByteArray path = QFile::encodeName(fileName);
     struct stat status {};
     if (::stat(path.constData(), &status) != 0)
-        throw FileError(fileName, qt_error_string(errno));
+        throw FileError(fileName, SystemErrorText(errno));
     if (!S_ISREG(status.st_mode))
         throw FileError(fileName, DocumentText::tr("not a regular file"));
     // Not blocking on open, in case a FIFO has taken the file's place since.
     const int descriptor = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
-        throw FileError(fileName, qt_error_string(errno));
+        throw FileError(fileName, SystemErrorText(errno));
     QFile file;
     if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(descriptor);

@@ -151,10 +151,60 @@ void dropBlankText(xmlNodePtr node)
 // The first error is the one that tells the user what is wrong; those after
 // it mostly follow from it.
 struct FirstError {
-    QString text;
+    QString text; // the parser's own words
+    int code = 0;
+    QString name;  // the element, attribute or entity concerned, when the parser says
+    QString other; // a second one, such as the tag that closed another
+    int number = 0;
     int line = 0;
     int column = 0;
 };
+
+QString fromXml(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// The first error in the user's words. The parser's own text, kept in the
+// error's details, is English and meant for programmers.
+QString describedCause(const FirstError &error)
+{
+    switch (error.code) {
+    case XML_ERR_DOCUMENT_EMPTY: return ParseText::tr("the document is empty");
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_EXTRA_CONTENT: return ParseText::tr("more follows the end of the document");
+    case XML_ERR_TAG_NAME_MISMATCH:
+        return ParseText::tr("the element <%1> opened on line %2 is closed by </%3>")
+            .arg(error.name, QString::number(error.number), error.other);
+    case XML_ERR_TAG_NOT_FINISHED: return ParseText::tr("the element <%1> is never closed").arg(error.name);
+    case XML_ERR_GT_REQUIRED: return ParseText::tr("a \">\" is missing");
+    case XML_ERR_LT_REQUIRED:
+    case XML_ERR_NAME_REQUIRED: return ParseText::tr("a tag is not written as XML requires");
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY: return ParseText::tr("the entity &%1; is not declared").arg(error.name);
+    case XML_ERR_ENTITY_LOOP: return ParseText::tr("an entity refers to itself");
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING: return ParseText::tr("an entity reference lacks its \";\"");
+    case XML_ERR_INVALID_CHAR:
+    case XML_ERR_INVALID_CHARREF:
+    case XML_ERR_INVALID_DEC_CHARREF:
+    case XML_ERR_INVALID_HEX_CHARREF: return ParseText::tr("it holds a character a document cannot hold");
+    case XML_ERR_INVALID_ENCODING: return ParseText::tr("its bytes are not UTF-8, and it names no other encoding");
+    case XML_ERR_UNKNOWN_ENCODING:
+    case XML_ERR_UNSUPPORTED_ENCODING: return ParseText::tr("its encoding %1 is not known").arg(error.name);
+    case XML_I18N_CONV_FAILED: return ParseText::tr("its bytes are not valid in the encoding it names");
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return ParseText::tr("the attribute %1 has no value").arg(error.name);
+    case XML_ERR_ATTRIBUTE_REDEFINED: return ParseText::tr("the attribute %1 is given twice").arg(error.name);
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED: return ParseText::tr("an attribute's value is not quoted");
+    case XML_ERR_LT_IN_ATTRIBUTE: return ParseText::tr("an attribute's value holds a \"<\"");
+    case XML_ERR_COMMENT_NOT_FINISHED: return ParseText::tr("a comment is never closed");
+    case XML_ERR_CDATA_NOT_FINISHED: return ParseText::tr("a CDATA section is never closed");
+    case XML_ERR_RESERVED_XML_NAME: return ParseText::tr("the XML declaration is not at the start");
+    case XML_NS_ERR_UNDEFINED_NAMESPACE:
+        return ParseText::tr("the namespace prefix %1 is not declared").arg(error.name);
+    default: return ParseText::tr("it is not well-formed XML (error %1)").arg(error.code);
+    }
+}
 
 void keepFirstError(void *userData, xmlErrorPtr error)
 {
@@ -162,6 +212,10 @@ void keepFirstError(void *userData, xmlErrorPtr error)
     if (!first->text.isEmpty() || !error || error->level < XML_ERR_ERROR || !error->message)
         return;
     first->text = QString::fromUtf8(error->message).trimmed();
+    first->code = error->code;
+    first->name = fromXml(error->str1);
+    first->other = fromXml(error->str2);
+    first->number = error->int1;
     first->line = error->line;
     first->column = error->int2;
 }
@@ -195,12 +249,13 @@ Error describe(const FirstError &error, const QString &source)
 {
     if (error.text.isEmpty())
         return parseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
+    const QString cause = describedCause(error);
     if (error.line > 0)
         return parseError(source,
                           ParseText::tr("%1: line %2, column %3: %4")
-                              .arg(source, QString::number(error.line), QString::number(error.column), error.text),
+                              .arg(source, QString::number(error.line), QString::number(error.column), cause),
                           error.text, error.line, error.column);
-    return parseError(source, ParseText::tr("%1: %2").arg(source, error.text), error.text);
+    return parseError(source, ParseText::tr("%1: %2").arg(source, cause), error.text);
 }
 
 // The parser reads the bytes through this, a window at a time, as it reads

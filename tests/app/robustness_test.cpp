@@ -364,8 +364,9 @@ private slots:
             QTest::newRow("title holding markup") << input;
         }
         // Text from a server or a feed is shown as it stands, never as markup.
-        feedError("status line holding markup", {500, "oops", {}, false, false, true, "<img src=/dev/zero>"},
-                  Error::Kind::HttpStatus, "the server answered 500 <img src=/dev/zero>");
+        // A status the program has no words for is named by the server's own.
+        feedError("status line holding markup", {599, "oops", {}, false, false, true, "<img src=/dev/zero>"},
+                  Error::Kind::HttpStatus, "the server answered 599 <img src=/dev/zero>");
         const auto entryShown = [&](const char *name, const Entry &entry) {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
@@ -470,13 +471,15 @@ private slots:
 
         // A redirect that cannot be followed names what went wrong with it.
         feedError("redirect to a refused port", {302, {}, {{"Location", "http://127.0.0.1:{closed}/x"}}},
-                  Error::Kind::Network, "Connection refused, after a redirect to http://127.0.0.1:{closed}/x");
+                  Error::Kind::Network,
+                  "the server refused the connection, after a redirect to http://127.0.0.1:{closed}/x");
         {
             BadInput input;
             input.reply = {302, {}, {{"Location", "http://no-such-host.invalid/x"}}};
             input.fetchTimeout = std::chrono::seconds(60); // however slow the name service is to say no
             input.error = Error::Kind::Network;
-            input.detail = "Host no-such-host.invalid not found, after a redirect to http://no-such-host.invalid/x";
+            input.detail =
+                "the server no-such-host.invalid was not found, after a redirect to http://no-such-host.invalid/x";
             input.linesAfter = kSiteLines;
             QTest::newRow("redirect to an unknown host") << input;
         }
@@ -580,8 +583,12 @@ private slots:
             const Error &error = f.desktop.errorsShown[0];
             QVERIFY2(error.kind() == *input.error, qPrintable(shown));
             QVERIFY2(!error.message().isEmpty() && !error.details().subject.isEmpty(), qPrintable(shown));
-            if (!input.detail.isEmpty())
+            if (SpeaksChinese()) {
+                qInfo("%s", qPrintable(error.message()));
+                QVERIFY2(EnglishWordsIn(error).isEmpty(), qPrintable(error.message()));
+            } else if (!input.detail.isEmpty()) {
                 QCOMPARE(error.details().detail, input.detail);
+            }
         } else if (input.notice) {
             QCOMPARE(f.desktop.boxes, QList<Box>{*input.notice});
         } else {

@@ -98,9 +98,9 @@ private slots:
         QTest::addColumn<Error::Kind>("kind");
         QTest::addColumn<QString>("detail"); // a pattern the detail matches in whole
         QTest::newRow("refused port") << QByteArray("http://127.0.0.1:{closed}/feed") << Error::Kind::Network
-                                      << "Connection refused, after a redirect to http://127.0.0.1:\\d+/feed";
+                                      << "the server refused the connection, after a redirect to http://127.0.0.1:\\d+/feed";
         QTest::newRow("unknown host") << QByteArray("http://no-such-host.invalid/feed") << Error::Kind::Network
-                                      << ".*no-such-host.invalid.*, after a redirect to "
+                                      << "the server no-such-host.invalid was not found, after a redirect to "
                                          "http://no-such-host.invalid/feed";
         QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/feed") << Error::Kind::Redirect
                              << "a redirect to ftp://127.0.0.1/feed was refused: only http and https addresses "

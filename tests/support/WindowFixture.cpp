@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 QStringList RecordingDesktop::errors() const
 {
@@ -55,6 +56,28 @@ void WindowFixture::addUser(const QString &number, const QString &remark)
     form->Edit1->setText(number);
     form->Edit2->setText(remark);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+}
+
+bool SpeaksChinese()
+{
+    return qEnvironmentVariable("TOVREL_TEST_LANGUAGE") == QLatin1String("zh_CN");
+}
+
+QStringList EnglishWordsIn(const Tovrel::Error &error)
+{
+    QString message = error.message();
+    if (!error.details().subject.isEmpty())
+        message.remove(error.details().subject);
+    // What the document or the server named (addresses, paths, host names,
+    // elements and entities), and the names of formats.
+    static const QRegularExpression names(QStringLiteral(
+        R"((\w+://\S*|/\S*|[\w-]+(\.[\w-]+)+|<[^<>]*>|&[^;\s]+;|\bXML\b|\bCDATA\b|\bUTF-\d+\b|\bhttps?\b|\bMiB\b|\bKiB\b))"));
+    message.remove(names);
+    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    QStringList words;
+    for (auto match = word.globalMatch(message); match.hasNext();)
+        words << match.next().captured();
+    return words;
 }
 
 void ClickLine(Tovrel::ListBox *list, int row)

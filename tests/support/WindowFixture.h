@@ -11,6 +11,7 @@
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/Desktop.h"
+#include "app/Language.h"
 #include "app/ListBox.h"
 #include "app/Settings.h"
 #include "app/Unit1.h"
@@ -89,6 +90,13 @@ public:
 // The browser engine's view behind a browser view, once the engine runs.
 QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view);
 
+// Whether the test speaks Chinese: TOVREL_TEST_LANGUAGE=zh_CN makes a
+// window test install the program's and Qt's Chinese translations.
+bool SpeaksChinese();
+// The English words left in an error's message once the address or file it
+// names is taken out: none, in Chinese.
+QStringList EnglishWordsIn(const Tovrel::Error &error);
+
 // Clicks a line of a list as the user does.
 void ClickLine(Tovrel::ListBox *list, int row);
 
@@ -99,6 +107,8 @@ void ClickLine(Tovrel::ListBox *list, int row);
         QApplication application(argc, argv);                                                                          \
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-test"));                                           \
         QStandardPaths::setTestModeEnabled(true);                                                                      \
+        if (SpeaksChinese())                                                                                           \
+            Tovrel::InstallTranslations(application, Tovrel::Language::Chinese);                                       \
         TestClass test;                                                                                                \
         return QTest::qExec(&test, argc, argv);                                                                        \
     }

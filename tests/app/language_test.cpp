@@ -1,0 +1,107 @@
+// The language the program speaks: the rule that picks it from the locale,
+// and errors of each kind as a Chinese user reads them, with what makes
+// them useful (the address or file, the cause, line and column) kept.
+
+#include "TestServer.h"
+#include "Workspace.h"
+#include "app/Desktop.h"
+#include "app/Language.h"
+#include "browser/ExternalBrowser.h"
+#include "core/Error.h"
+#include "core/HttpFetch.h"
+#include "xml/XmlDocument.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QtTest>
+#include <optional>
+
+using namespace Tovrel;
+
+namespace {
+
+template <typename Step>
+Error errorOf(Step step)
+{
+    try {
+        step();
+    } catch (const Error &error) {
+        return error;
+    }
+    return Error(Error::Kind::Internal, QStringLiteral("no error"));
+}
+
+} // namespace
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallTranslations(*qApp, Language::Chinese); }
+
+    void languageOfTheLocale_data()
+    {
+        QTest::addColumn<QStringList>("variables"); // NAME=value
+        QTest::addColumn<bool>("english");
+        QTest::newRow("nothing set") << QStringList() << false;
+        QTest::newRow("C") << QStringList{"LANG=C"} << false;
+        QTest::newRow("POSIX") << QStringList{"LC_ALL=POSIX"} << false;
+        QTest::newRow("C.UTF-8") << QStringList{"LANG=C.UTF-8"} << false;
+        QTest::newRow("Chinese") << QStringList{"LANG=zh_CN.UTF-8"} << false;
+        QTest::newRow("German") << QStringList{"LANG=de_DE.UTF-8"} << false;
+        QTest::newRow("English") << QStringList{"LANG=en_US.UTF-8"} << true;
+        QTest::newRow("English, plain") << QStringList{"LANG=en"} << true;
+        QTest::newRow("messages in English") << QStringList{"LANG=zh_CN.UTF-8", "LC_MESSAGES=en_GB.UTF-8"} << true;
+        QTest::newRow("LC_ALL before LC_MESSAGES") << QStringList{"LC_ALL=zh_CN.UTF-8", "LC_MESSAGES=en_GB"} << false;
+        QTest::newRow("LANGUAGE first") << QStringList{"LANGUAGE=en:zh_CN", "LANG=zh_CN.UTF-8"} << true;
+        QTest::newRow("LANGUAGE's first is not English") << QStringList{"LANGUAGE=zh_CN:en", "LANG=en_US"} << false;
+        QTest::newRow("empty LANGUAGE is not set") << QStringList{"LANGUAGE=", "LANG=en_US"} << true;
+    }
+    void languageOfTheLocale()
+    {
+        QFETCH(QStringList, variables);
+        QFETCH(bool, english);
+        QProcessEnvironment environment;
+        for (const QString &variable : variables)
+            environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        QCOMPARE(LanguageOf(environment) == Language::English, english);
+    }
+
+    // Errors of each kind, in Chinese, still naming what they are about.
+    void errorsInChinese()
+    {
+        TestServer server;
+        server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});
+        Workspace workspace(QByteArray("<list>\n<qq></list>"));
+
+        const QString missing = server.url(QStringLiteral("/missing"));
+        const Error status = errorOf([&] { HttpGet(missing, {}); });
+        QCOMPARE(status.message(), QStringLiteral("无法读取 %1：服务器返回 404：没有这个页面").arg(missing));
+
+        const QString stall = server.url(QStringLiteral("/stall"));
+        const Error timeout = errorOf([&] { HttpGet(stall, FetchPolicy{std::chrono::milliseconds(300)}); });
+        QCOMPARE(timeout.message(), QStringLiteral("无法读取 %1：超时：0.3 秒内没有收到完整的回复").arg(stall));
+
+        XmlDocument list;
+        const Error parse = errorOf([&] { list.Open(QStringLiteral("list.xml")); });
+        QCOMPARE(parse.kind(), Error::Kind::Parse);
+        QCOMPARE(parse.message(), QStringLiteral("list.xml：第 2 行第 12 列：第 2 行开始的元素 <qq> 被 </list> 结束"));
+
+        const Error file = errorOf([&] { list.Open(QStringLiteral("gone.xml")); });
+        QCOMPARE(file.message(), QStringLiteral("gone.xml：没有这个文件或文件夹"));
+
+        const Error browser =
+            errorOf([] { OpenInWebBrowser(QStringLiteral("ftp://x"), [](const QUrl &) { return true; }); });
+        QCOMPARE(browser.message(), QStringLiteral("不是网页地址：ftp://x"));
+    }
+
+    // Qt's own texts are Chinese too: the message boxes' button.
+    void qtsOwnTextsInChinese()
+    {
+        const auto box = MakeMessageBox(QMessageBox::Information, QStringLiteral("x"), QString());
+        QCOMPARE(box->button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+    }
+};
+
+QTEST_MAIN(LanguageTest)
+#include "language_test.moc"
