@@ -115,10 +115,6 @@
         <translation>服务器拒绝了连接</translation>
     </message>
     <message>
-        <source>the server closed the connection before its answer was complete</source>
-        <translation>服务器在回复完成之前关闭了连接</translation>
-    </message>
-    <message>
         <source>the server %1 was not found</source>
         <translation>找不到服务器 %1</translation>
     </message>
@@ -147,10 +143,6 @@
         <translation>%1（重定向到 %2 之后）</translation>
     </message>
     <message>
-        <source>the reply was damaged</source>
-        <translation>回复已损坏</translation>
-    </message>
-    <message>
         <source>the server answered %1: it did not understand the request</source>
         <translation>服务器返回 %1：它不理解这个请求</translation>
     </message>
@@ -177,6 +169,58 @@
     <message>
         <source>the server answered %1: the server is not available now</source>
         <translation>服务器返回 %1：服务器现在无法使用</translation>
+    </message>
+    <message>
+        <source>not a web address</source>
+        <translation>不是网页地址</translation>
+    </message>
+    <message>
+        <source>the reply was damaged: its content coding %1 is not one the program reads</source>
+        <translation>回复已损坏：本程序不能读取它的内容编码 %1</translation>
+    </message>
+    <message>
+        <source>the reply was damaged: %1</source>
+        <translation>回复已损坏：%1</translation>
+    </message>
+    <message>
+        <source>the server closed the connection before the reply was complete</source>
+        <translation>服务器在回复完成之前关闭了连接</translation>
+    </message>
+    <message>
+        <source>its header is longer than %1 KiB</source>
+        <translation>它的头部长于 %1 KiB</translation>
+    </message>
+    <message>
+        <source>it does not begin with a status line: %1</source>
+        <translation>它不以状态行开头：%1</translation>
+    </message>
+    <message>
+        <source>its header begins with a continuation line</source>
+        <translation>它的头部以续行开头</translation>
+    </message>
+    <message>
+        <source>it has a header line without a name: %1</source>
+        <translation>它有一个没有名称的头部行：%1</translation>
+    </message>
+    <message>
+        <source>its transfer coding %1 is not one the program reads</source>
+        <translation>本程序不能读取它的传输编码 %1</translation>
+    </message>
+    <message>
+        <source>its length is not one number: %1</source>
+        <translation>它的长度不是一个数字：%1</translation>
+    </message>
+    <message>
+        <source>a chunk line is longer than %1 KiB</source>
+        <translation>一个分块行长于 %1 KiB</translation>
+    </message>
+    <message>
+        <source>a chunk is longer than its size says</source>
+        <translation>一个分块比它声明的大小更长</translation>
+    </message>
+    <message>
+        <source>the chunk size %1 is not a size</source>
+        <translation>分块大小 %1 不是一个大小</translation>
     </message>
 </context>
 <context>

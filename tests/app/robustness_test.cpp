@@ -66,9 +66,9 @@ enum class PageFolder {
     OtherUsers,   // a folder that belongs to another user
 };
 
-// In a reply, {server} stands for the test server's address, {closed} for
-// a port nothing listens on, {https} for the https redirector and {secret}
-// for the address of a local file.
+// In a reply, {server} stands for the test server's address, {row} for a
+// number of the row's own, {closed} for a port nothing listens on, {https}
+// for the https redirector and {secret} for the address of a local file.
 struct BadInput {
     Trigger trigger = Trigger::OpeningBadUser;
     TestServer::Reply reply;
@@ -101,7 +101,7 @@ const QByteArray kPng = QByteArray::fromBase64(
 TestServer::Reply entryReply(const Entry &entry)
 {
     Entry withPicture = entry;
-    withPicture.description += QStringLiteral("<img src='{server}") + kPicture + QStringLiteral("'>");
+    withPicture.description += QStringLiteral("<img src='{server}") + kPicture + QStringLiteral("?{row}'>");
     return xmlReply(RssFeed(QStringLiteral("坏"), {withPicture}));
 }
 
@@ -153,6 +153,15 @@ private:
             QDir(folder()).removeRecursively();
     }
 };
+
+// Whether the server was asked for path, whatever the query.
+bool pathRequested(const TestServer &server, const QString &path)
+{
+    const QList<TestServer::Request> &requests = server.requests();
+    return std::any_of(requests.begin(), requests.end(), [&path](const TestServer::Request &request) {
+        return request.target.section(QLatin1Char('?'), 0, 0) == path;
+    });
+}
 
 // The paths of the addresses the entry view refused.
 QStringList refusedPaths(const QSignalSpy &refused)
@@ -248,7 +257,7 @@ bool entryViewKeptToTheBody(const BadInput &input, const TestServer &server, con
                             QWebEngineView &view)
 {
     for (const QString &target : input.loaded) {
-        if (!QTest::qWaitFor([&] { return server.requested(target); }, 30000)) {
+        if (!QTest::qWaitFor([&] { return pathRequested(server, target); }, 30000)) {
             qWarning("%s: never requested", qPrintable(target));
             return false;
         }
@@ -414,15 +423,17 @@ private slots:
         feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
         // Chunk framing Qt reads as the last chunk.
         for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
-            feedError((QByteArray("chunk size ") + size).constData(),
-                      ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}),
-                      Error::Kind::Damaged, "the reply was damaged");
+            feedError(
+                (QByteArray("chunk size ") + size).constData(),
+                ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}), Error::Kind::Damaged,
+                QStringLiteral("the reply was damaged: the chunk size %1 is not a size").arg(QLatin1String(size)));
 
         // The entry view loads the body and what shows it, nothing else.
         {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
-            input.reply = bodyReply(QStringLiteral("<link rel='stylesheet' href='{server}/style.css'><p>text</p>"));
+            input.reply =
+                bodyReply(QStringLiteral("<link rel='stylesheet' href='{server}/style.css?{row}'><p>text</p>"));
             input.linesAfter = QStringList{"e"};
             input.loaded = QStringList{kPicture, QStringLiteral("/style.css")};
             QTest::newRow("picture and style sheet") << input;
@@ -548,6 +559,11 @@ private slots:
         input.detail.replace(QStringLiteral("{closed}"), QString::fromLatin1(closed));
         input.reply.body.replace("{secret}", QUrl::fromLocalFile(f.workspace.path("secret.txt")).toEncoded());
         input.reply.body.replace("{server}", f.server.url(QString()).toLatin1());
+        // Pictures and style sheets have addresses no earlier row used: the
+        // engine's cache, shared by every window of the process, would
+        // otherwise answer for a server that happens to get the same port.
+        static int rows = 0;
+        input.reply.body.replace("{row}", QByteArray::number(++rows));
         f.serveUser(kBadUser, input.reply);
         QVERIFY(makeListFile(input.listFile, f.workspace.path("list.xml")));
         const QString listBefore = standing(f.workspace.path("list.xml"));

@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <optional>
+#include <zlib.h>
 
 using namespace Tovrel;
 
@@ -23,6 +24,21 @@ std::optional<Error> fetchError(const QString &address, std::chrono::millisecond
         return error;
     }
     return std::nullopt;
+}
+
+QByteArray gzip(const QByteArray &bytes)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -90,6 +106,69 @@ private slots:
         QCOMPARE(server.violations(), QStringList());
     }
 
+    // How a reply's bytes frame its body: what is read, and what is damaged.
+    void framing_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // after the status line; "\n" stands for CRLF unless marked
+        QTest::addColumn<QByteArray>("body");  // empty: the fetch fails
+        QTest::addColumn<int>("kind");         // the error's kind when it fails
+        const int damaged = int(Error::Kind::Damaged);
+        const QByteArray document = "<r>fine</r>";
+        QTest::newRow("length") << "Content-Length: 11\n\n" + document << document << -1;
+        QTest::newRow("length given twice alike")
+            << "Content-Length: 11\nContent-Length: 11\n\n" + document << document << -1;
+        QTest::newRow("length given twice, differing")
+            << "Content-Length: 11\nContent-Length: 12\n\n" + document << QByteArray() << damaged;
+        QTest::newRow("length not a number") << "Content-Length: 11x\n\n" + document << QByteArray() << damaged;
+        QTest::newRow("no length: to the end") << "\n" + document << document << -1;
+        QTest::newRow("chunks, extensions, trailer")
+            << QByteArray("Transfer-Encoding: chunked\n\n3;x=y\n<r>\n8\nfine</r>\n0\nX-After: 1\n\n") << document << -1;
+        QTest::newRow("chunk size in capitals") << "Transfer-Encoding: Chunked\n\nB\n" + document + "\n0\n\n"
+                                                << document << -1;
+        QTest::newRow("chunk longer than its size") << "Transfer-Encoding: chunked\n\n3\n" + document + "\n0\n\n"
+                                                    << QByteArray() << damaged;
+        QTest::newRow("chunk size 0x10") << "Transfer-Encoding: chunked\n\n0x10\n" + document + "\n0\n\n"
+                                         << QByteArray() << damaged;
+        QTest::newRow("chunks cut short")
+            << QByteArray("Transfer-Encoding: chunked\n\nB\n<r>") << QByteArray() << int(Error::Kind::Network);
+        QTest::newRow("transfer coding other than chunked") << "Transfer-Encoding: gzip, chunked\n\nB\n" + document
+                + "\n0\n\n" << QByteArray() << damaged;
+        QTest::newRow("header without end")
+            << "X-Long: " + QByteArray(70 * 1024, 'x') + "\n\n" + document << QByteArray() << damaged;
+        QTest::newRow("header line without a name") << ": x\n\n" + document << QByteArray() << damaged;
+        QTest::newRow("interim reply first")
+            << "\n\n!HTTP/1.1 200 OK\nContent-Length: 11\n\n" + document << document << -1;
+        QTest::newRow("gzip") << "Content-Encoding: gzip\n\n" + gzip(document) << document << -1;
+        QTest::newRow("deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(4) << document << -1;
+        QTest::newRow("raw deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(6).chopped(4)
+                                     << document << -1;
+        QTest::newRow("gzip cut short") << "Content-Encoding: gzip\n\n" + gzip(document).chopped(12) << QByteArray()
+                                        << damaged;
+        QTest::newRow("content coding br") << "Content-Encoding: br\n\n" + document << QByteArray() << damaged;
+    }
+    void framing()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QByteArray, body);
+        QFETCH(int, kind);
+        // "!" begins a status line of its own, after an interim one.
+        QByteArray raw = "HTTP/1.1 " + QByteArray(reply.startsWith("\n\n!") ? "100 Continue" : "200 OK") + "\n";
+        raw += reply.startsWith("\n\n!") ? "\n" + reply.mid(3) : reply;
+        TestServer server;
+        TestServer::Reply framed;
+        framed.raw = raw.replace("\n", "\r\n");
+        server.route(QStringLiteral("/doc"), framed);
+        try {
+            const FetchedBody fetched =
+                HttpGet(server.url(QStringLiteral("/doc")), FetchPolicy{std::chrono::seconds(60)});
+            QVERIFY2(!body.isEmpty(), "read");
+            QCOMPARE(fetched.bytes, body);
+        } catch (const Error &error) {
+            QVERIFY2(body.isEmpty(), qPrintable(error.message()));
+            QCOMPARE(int(error.kind()), kind);
+        }
+    }
+
     // A redirect that cannot be followed is reported by what went wrong with
     // its target, not by the redirect's own status.
     void failedRedirectsNameTheirCause_data()
@@ -97,8 +176,9 @@ private slots:
         QTest::addColumn<QByteArray>("location"); // {closed}: a port nothing listens on
         QTest::addColumn<Error::Kind>("kind");
         QTest::addColumn<QString>("detail"); // a pattern the detail matches in whole
-        QTest::newRow("refused port") << QByteArray("http://127.0.0.1:{closed}/feed") << Error::Kind::Network
-                                      << "the server refused the connection, after a redirect to http://127.0.0.1:\\d+/feed";
+        QTest::newRow("refused port")
+            << QByteArray("http://127.0.0.1:{closed}/feed") << Error::Kind::Network
+            << "the server refused the connection, after a redirect to http://127.0.0.1:\\d+/feed";
         QTest::newRow("unknown host") << QByteArray("http://no-such-host.invalid/feed") << Error::Kind::Network
                                       << "the server no-such-host.invalid was not found, after a redirect to "
                                          "http://no-such-host.invalid/feed";

@@ -69,9 +69,9 @@ QStringList EnglishWordsIn(const Tovrel::Error &error)
     if (!error.details().subject.isEmpty())
         message.remove(error.details().subject);
     // What the document or the server named (addresses, paths, host names,
-    // elements and entities), and the names of formats.
+    // elements and entities, hexadecimal sizes), and the names of formats.
     static const QRegularExpression names(QStringLiteral(
-        R"((\w+://\S*|/\S*|[\w-]+(\.[\w-]+)+|<[^<>]*>|&[^;\s]+;|\bXML\b|\bCDATA\b|\bUTF-\d+\b|\bhttps?\b|\bMiB\b|\bKiB\b))"));
+        R"((\w+://\S*|/\S*|[\w-]+(\.[\w-]+)+|<[^<>]*>|&[^;\s]+;|\bXML\b|\bCDATA\b|\bUTF-\d+\b|\bhttps?\b|\bMiB\b|\bKiB\b|\b[0-9A-Fa-f]{4,}\b))"));
     message.remove(names);
     static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
     QStringList words;

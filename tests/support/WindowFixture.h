@@ -19,6 +19,7 @@
 #include "core/SiteAddresses.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
 #include <QWebEngineView>
 #include <QtTest>
@@ -100,15 +101,21 @@ QStringList EnglishWordsIn(const Tovrel::Error &error);
 // Clicks a line of a list as the user does.
 void ClickLine(Tovrel::ListBox *list, int row);
 
+// Each test process has a cache, and so a page file, of its own: test
+// processes running side by side, of this tree or another, never write to
+// each other's page file or change each other's page folder.
 #define TOVREL_WINDOW_TEST_MAIN(TestClass)                                                                             \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
         Tovrel::PrepareApplication();                                                                                  \
         QApplication application(argc, argv);                                                                          \
-        QCoreApplication::setApplicationName(QStringLiteral("tovrel-test"));                                           \
+        QCoreApplication::setApplicationName(QStringLiteral("tovrel-test-")                                            \
+                                             + QString::number(QCoreApplication::applicationPid()));                   \
         QStandardPaths::setTestModeEnabled(true);                                                                      \
         if (SpeaksChinese())                                                                                           \
             Tovrel::InstallTranslations(application, Tovrel::Language::Chinese);                                       \
         TestClass test;                                                                                                \
-        return QTest::qExec(&test, argc, argv);                                                                        \
+        const int status = QTest::qExec(&test, argc, argv);                                                            \
+        QDir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)).removeRecursively();                     \
+        return status;                                                                                                 \
     }
