@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdio>
 #include <libxml/xmlversion.h>
+#include <limits>
+#include <malloc.h>
 #include <pugixml.hpp>
 #include <stdexcept>
 #include <string>
@@ -353,7 +355,7 @@ StartupResult measureStartup(const Options &options, const Workspace &workspace)
     bare();
     StartupResult result;
     for (int round = 0; round < options.rounds; ++round) {
-        Started started[4];
+        Started started[4]{};
         // Each round starts with another program, so that none always
         // follows the same one.
         for (int turn = 0; turn < 4; ++turn) {
@@ -435,6 +437,9 @@ void printListing(const QList<SizeResult> &results)
         "pugixml: pugixml's in-place parse of the bytes, the same walk and copies.",
         "The floors run in the driver process, ours in the window process. Each floor run is followed by",
         "one of ours; ours/this is the ratio within each such pair. The ours row sums up all its runs.",
+        "Both run on a warm heap: the window process keeps what a listing frees for the next, and the",
+        "driver keeps what it frees too (glibc's mmap and trimming off); otherwise every floor run would",
+        "fault in its memory anew, which on this kind of virtual machine costs more than the parse.",
     });
 }
 
@@ -572,9 +577,22 @@ void printStartup(const StartupResult &startup, const Options &options)
 
 } // namespace
 
+// The floors run again and again in this process, as the listing does in
+// the window's. The window's heap keeps the memory a listing frees for the
+// next one; glibc would hand this process's back to the system after each
+// floor run (blocks of a feed's size are mapped and unmapped), and every
+// run would fault it in anew, which on a virtual machine costs more than the
+// parse. So this process keeps what it frees, as the window's does.
+void keepFreedMemory()
+{
+    if (mallopt(M_MMAP_MAX, 0) != 1 || mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max()) != 1)
+        throw std::runtime_error("cannot keep freed memory");
+}
+
 int RunDriver()
 {
     try {
+        keepFreedMemory();
         const Options options = parseOptions();
         const Workspace workspace;
         printHeader(options);
