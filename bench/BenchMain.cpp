@@ -1,9 +1,10 @@
 // The benchmark's program. Without arguments it is the driver, which
-// generates the feeds, measures the floor itself and starts the processes
+// generates the feeds, measures the floors itself and starts the processes
 // below; with --serve or --window it is one of those processes.
 //
 //   tovrel_bench [--sizes LIST] [--repetitions N] [--rounds N] [--startup-entries N]
-//   tovrel_bench --serve FEED_FILE
+//                [--memory-runs N] [--feed-delay MS]
+//   tovrel_bench --serve FEED_FILE FEED_DELAY_MS
 //   tovrel_bench --window HOST:PORT ENTRIES
 
 #include "app/ApplicationSetup.h"
@@ -24,7 +25,7 @@ int main(int argc, char *argv[])
         return RunWindowChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
     }
     QCoreApplication application(argc, argv);
-    if (mode == "--serve" && argc == 3)
-        return RunFeedServer(QString::fromLocal8Bit(argv[2]));
+    if (mode == "--serve" && argc == 4)
+        return RunFeedServer(QString::fromLocal8Bit(argv[2]), std::chrono::milliseconds(QByteArray(argv[3]).toInt()));
     return RunDriver();
 }

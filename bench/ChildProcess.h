@@ -20,6 +20,7 @@ public:
     QByteArray ask(const QByteArray &command);
     // Closes its input and waits for it to exit.
     void finish();
+    qint64 processId() const { return process_.processId(); }
 
 private:
     QProcess process_;

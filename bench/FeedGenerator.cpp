@@ -10,20 +10,19 @@ QByteArray entryLink(int index)
     return "http://user.qzone.qq.com/10001/blog/" + QByteArray::number(1200000000 + index);
 }
 
-// An entry body in the markup a blog editor produces: paragraphs, an image,
-// a little inline formatting; the index keeps every body distinct.
+// An entry body in the markup a blog editor produces: a page colour,
+// paragraphs, an image, a little inline formatting; the index keeps every
+// body distinct, its colour included.
 QByteArray entryBody(int index)
 {
     const QByteArray n = QByteArray::number(index);
-    return "<p>今天是第" + n
+    return "<body bgcolor=#" + QByteArray::number(EntryColour(index), 16).rightJustified(6, '0') + "><p>今天是第" + n
         + "天。早上去公园散步，看见很多人在打太极拳，空气很新鲜。</p>"
           "<p>Day "
         + n
         + ": walked <b>5 km</b>, read two chapters &amp; cooked dinner.</p>"
           "<p><img src=\"http://b.qpic.cn/blog/"
-        + n
-        + ".jpg\" alt=\"照片\"/>下午去图书馆借书，晚上和朋友聊天，很开心。</p>"
-          "<p>天气：晴，18度。</p>";
+        + n + ".jpg\" alt=\"照片\"/>下午去图书馆借书，晚上和朋友聊天，很开心。</p>";
 }
 
 QByteArray escaped(const QByteArray &html)
@@ -43,6 +42,15 @@ QByteArray pubDate(int index)
 }
 
 } // namespace
+
+unsigned EntryColour(int index)
+{
+    // A multiplicative hash spreads neighbouring indexes over the colours;
+    // each channel keeps away from black and white.
+    const unsigned hash = unsigned(index) * 2654435761u;
+    const auto channel = [hash](int shift) { return 32 + (hash >> shift & 0xFFu) % 192; };
+    return channel(24) << 16 | channel(16) << 8 | channel(8);
+}
 
 QString EntryTitle(int index)
 {

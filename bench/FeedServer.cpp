@@ -7,7 +7,7 @@
 #include <QFile>
 #include <cstdio>
 
-int RunFeedServer(const QString &feedFile)
+int RunFeedServer(const QString &feedFile, std::chrono::milliseconds feedDelay)
 {
     QFile file(feedFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -15,12 +15,13 @@ int RunFeedServer(const QString &feedFile)
         return 1;
     }
     TestServer server;
-    server.route(QStringLiteral("/feed"), file.readAll(), "text/xml; charset=utf-8");
-    server.route(QStringLiteral("/"),
-                 {200,
-                  "<html><body><p>benchmark home page</p></body></html>",
-                  {{"Content-Type", "text/html; charset=utf-8"}},
-                  false});
+    TestServer::Reply feed;
+    feed.body = file.readAll();
+    feed.headers = {{"Content-Type", "text/xml; charset=utf-8"}};
+    feed.delay = feedDelay;
+    server.route(QStringLiteral("/feed"), feed);
+    server.page(QStringLiteral("/"), "<html><body><p>benchmark home page</p></body></html>",
+                "text/html; charset=utf-8");
     file.close();
 
     CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });

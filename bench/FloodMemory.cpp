@@ -47,7 +47,7 @@ const FloodCase kCases[] = {
      [] {
          return xml("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(4'000'000) + "</channel></rss>");
      }},
-    {"100 000 ordinary entries, 66 MB", [] { return xml(GenerateFeed(100'000)); }},
+    {"100 000 ordinary entries, 64 MB", [] { return xml(GenerateFeed(100'000)); }},
 };
 
 int serve(int index)

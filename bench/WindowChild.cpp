@@ -6,21 +6,32 @@
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
+#include "bench/FeedGenerator.h"
+#include "bench/Median.h"
 #include "bench/ProcessMemory.h"
 #include "bench/QuietDesktop.h"
-#include "bench/WindowShown.h"
 #include "core/Error.h"
 #include "feed/PageFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Tovrel;
 
 namespace {
+
+// How long the window may take to start, or the entry view to draw a body.
+constexpr qint64 kPatienceMs = 60000;
 
 void answer(const QByteArray &line)
 {
@@ -41,34 +52,85 @@ void ClickLine(ListBox *list, int row)
     QCoreApplication::sendEvent(list->viewport(), &release);
 }
 
-QByteArray milliseconds(const QElapsedTimer &timer)
+double milliseconds(const QElapsedTimer &timer)
 {
-    return QByteArray::number(double(timer.nsecsElapsed()) / 1e6, 'f', 3);
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QByteArray number(double value)
+{
+    return QByteArray::number(value, 'f', 3);
+}
+
+// Lets the event loop run for about a millisecond: the browser engine
+// hands its frames over through it.
+void pause()
+{
+    QEventLoop loop;
+    QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// The colour on screen near the view's top left corner, inside the body's
+// margin, where the page colour shows: read back from the display server,
+// so it is what the user sees, not what the view holds to draw next.
+QRgb colourShown(QWidget *view)
+{
+    QWidget *window = view->window();
+    const QPoint at = view->mapTo(window, QPoint(4, 4));
+    return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+}
+
+bool sameColour(QRgb shown, unsigned colour)
+{
+    const auto near = [](int a, unsigned b) { return std::abs(a - int(b & 0xFF)) <= 3; };
+    return near(qRed(shown), colour >> 16) && near(qGreen(shown), colour >> 8) && near(qBlue(shown), colour);
+}
+
+QByteArray hex(unsigned colour)
+{
+    return '#' + QByteArray::number(colour & 0xFFFFFF, 16).rightJustified(6, '0');
 }
 
 class WindowChild {
 public:
     WindowChild(const QString &serverHost, int entries)
-        : host_(serverHost), entries_(entries), form_(BenchSettings(serverHost), desktop_)
+        : entries_(entries), form_(BenchSettings(serverHost), desktop_), listedPeakKiB_(PeakResidentKiB())
     {
+        QObject::connect(form_.WebBrowser2, &BrowserView::loadFinished, [this](bool ok) { homeLoaded_ = ok; });
     }
 
+    // Shown and the browser engine started as the program does it; ready
+    // once the home page has loaded.
     QByteArray start()
     {
-        ShowAndWaitUntilExposed(form_);
-        const qint64 peak = PeakResidentKiB();
+        form_.show();
+        form_.StartBrowserEngineOnceShown();
+        QElapsedTimer waited;
+        waited.start();
+        while (!homeLoaded_ && desktop_.boxes.isEmpty()) {
+            if (waited.elapsed() > kPatienceMs)
+                return "failed start-up: the home page did not load";
+            pause();
+        }
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed start-up: " + fault;
-        return "ready " + QByteArray::number(peak);
+        if (!form_.WebBrowser1->engineWidget())
+            return "failed start-up: the entry view has no browser engine";
+        return "ready " + QByteArray::number(listedPeakKiB_);
     }
 
     QByteArray run(const QByteArray &command)
     {
         try {
+            if (command == "memory")
+                return "memory " + QByteArray::number(PeakResidentKiB()) + ' ' + QByteArray::number(ResidentKiB());
             if (command == "list")
                 return list();
             if (command.startsWith("show "))
                 return show(command.mid(5).toInt());
+            if (command == "fill")
+                return fill();
             return "failed unknown command " + command;
         } catch (const Error &error) {
             return "failed " + error.message().toUtf8();
@@ -82,23 +144,91 @@ private:
         QElapsedTimer timer;
         timer.start();
         form_.ListDefaultFeed();
-        const QByteArray elapsed = milliseconds(timer);
+        const double elapsed = milliseconds(timer);
+        // The window draws the new listing before the driver goes on.
+        QCoreApplication::processEvents();
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed " + fault;
-        return "listed " + elapsed;
+        return "listed " + number(elapsed);
     }
 
-    // Selecting a line runs the window's own click handler.
+    // A click on a line runs the window's own click handler; the body is on
+    // screen once the entry view's frame shows the body's colour.
     QByteArray show(int line)
     {
+        QWidget *view = form_.WebBrowser1->engineWidget();
+        const unsigned colour = EntryColour(line);
+        if (sameColour(colourShown(view), colour))
+            return "failed the entry view shows line " + QByteArray::number(line) + "'s colour before the click";
         QElapsedTimer timer;
         timer.start();
         ClickLine(form_.ListBox1, line);
-        const QByteArray elapsed = milliseconds(timer);
+        const double handler = milliseconds(timer);
         if (form_.Label2->text() != form_.ListBox1->lines().value(line)
             || form_.WebBrowser1->url() != QUrl::fromLocalFile(PageFilePath()) || !desktop_.boxes.isEmpty())
             return "failed line " + QByteArray::number(line) + " was not shown";
-        return "shown " + elapsed;
+        std::vector<double> looks;
+        for (;;) {
+            QElapsedTimer look;
+            look.start();
+            const QRgb shown = colourShown(view);
+            looks.push_back(milliseconds(look));
+            if (sameColour(shown, colour))
+                break;
+            if (timer.elapsed() > kPatienceMs)
+                return "failed the entry view never drew line " + QByteArray::number(line) + " (" + hex(colour)
+                    + "); it shows " + hex(shown);
+            pause();
+        }
+        return "shown " + number(handler) + ' ' + number(milliseconds(timer)) + ' ' + number(Median(looks));
+    }
+
+    // Lines for the entry list that share nothing with those it holds.
+    QStringList freshLines() const
+    {
+        QStringList lines;
+        lines.reserve(entries_);
+        for (int i = 0; i < entries_; ++i)
+            lines << EntryTitle(i);
+        return lines;
+    }
+
+    // The entry list's own fill and clear, timed alone and with the list's
+    // next frame drawn: fill an empty list, replace a full one (as a
+    // listing over a listing does), clear a full one. The listing's lines
+    // are put back after.
+    QByteArray fill()
+    {
+        ListBox *list = form_.ListBox1;
+        const QStringList listed = list->lines();
+        list->clear();
+        list->viewport()->repaint();
+
+        QStringList lines = freshLines();
+        QElapsedTimer timer;
+        timer.start();
+        list->setLines(std::move(lines));
+        const double filled = milliseconds(timer);
+        list->viewport()->repaint();
+        const double filledPainted = milliseconds(timer);
+
+        lines = freshLines();
+        timer.start();
+        list->setLines(std::move(lines));
+        const double replaced = milliseconds(timer);
+        list->viewport()->repaint();
+
+        timer.start();
+        list->clear();
+        const double cleared = milliseconds(timer);
+        list->viewport()->repaint();
+        const double clearedPainted = milliseconds(timer);
+
+        list->setLines(listed);
+        if (list->count() != entries_)
+            return "failed the listing was not put back";
+        return "filled " + number(filled) + ' ' + number(filledPainted) + ' ' + number(replaced) + ' ' + number(cleared)
+            + ' ' + number(clearedPainted);
     }
 
     QByteArray listingFault() const
@@ -111,10 +241,11 @@ private:
         return {};
     }
 
-    QString host_;
     int entries_;
     QuietDesktop desktop_;
     TForm1 form_;
+    qint64 listedPeakKiB_;
+    bool homeLoaded_ = false;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -105,6 +106,14 @@ void TestServer::answer(QTcpSocket *socket)
 
     if (reply.silent)
         return;
+    if (reply.delay > std::chrono::milliseconds::zero())
+        QTimer::singleShot(reply.delay, socket, [socket, reply] { send(socket, reply); });
+    else
+        send(socket, reply);
+}
+
+void TestServer::send(QTcpSocket *socket, const Reply &reply)
+{
     socket->write(response(reply));
     if (!reply.flood.isEmpty())
         flood(socket, reply.flood);

@@ -7,6 +7,7 @@
 #include <QPair>
 #include <QStringList>
 #include <QTcpServer>
+#include <chrono>
 
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: each route answers a
 // fixed reply; every request is recorded with its headers. Routes the
@@ -18,13 +19,14 @@ public:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
-        bool stallAfterHeaders = false; // send the headers, then nothing
-        bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
-        bool fromProgram = true;        // false for pages the browser views load
-        QByteArray reason{};            // the status line's reason phrase; empty: the usual one
-        QByteArray raw{};               // when given, sent as it stands in place of all the above
-        QByteArray flood{};             // then sent again and again until the client goes away
-        bool silent = false;            // take the request and never answer
+        bool stallAfterHeaders = false;     // send the headers, then nothing
+        bool closeDelimited = false;        // no Content-Length: the body ends when the connection closes
+        bool fromProgram = true;            // false for pages the browser views load
+        QByteArray reason{};                // the status line's reason phrase; empty: the usual one
+        QByteArray raw{};                   // when given, sent as it stands in place of all the above
+        QByteArray flood{};                 // then sent again and again until the client goes away
+        bool silent = false;                // take the request and never answer
+        std::chrono::milliseconds delay{0}; // wait this long before answering, as a slow server does
     };
 
     struct Request {
@@ -51,6 +53,7 @@ public:
 
 private:
     void answer(QTcpSocket *socket);
+    static void send(QTcpSocket *socket, const Reply &reply);
     static QByteArray response(const Reply &reply);
     // Writes bytes over and over, a little ahead of the client, until it
     // disconnects: a reply without end that costs the server no memory.
