@@ -19,14 +19,15 @@ public:
         int status = 200;
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
-        bool stallAfterHeaders = false;     // send the headers, then nothing
-        bool closeDelimited = false;        // no Content-Length: the body ends when the connection closes
-        bool fromProgram = true;            // false for pages the browser views load
-        QByteArray reason{};                // the status line's reason phrase; empty: the usual one
-        QByteArray raw{};                   // when given, sent as it stands in place of all the above
-        QByteArray flood{};                 // then sent again and again until the client goes away
-        bool silent = false;                // take the request and never answer
-        std::chrono::milliseconds delay{0}; // wait this long before answering, as a slow server does
+        bool stallAfterHeaders = false; // send the headers, then nothing
+        bool closeDelimited = false;    // no Content-Length: the body ends when the connection closes
+        bool fromProgram = true;        // false for pages the browser views load
+        QByteArray reason{};            // the status line's reason phrase; empty: the usual one
+        QByteArray raw{};               // when given, sent as it stands in place of all the above
+        QByteArray flood{};             // then sent again and again until the client goes away
+        bool silent = false;            // take the request and never answer
+        // Answers only after this long, as a slow server does.
+        std::chrono::milliseconds delay{0};
     };
 
     struct Request {
