@@ -90,7 +90,10 @@ void FetchProgress::fetchEnded()
 
 void FetchProgress::showProgressWindow()
 {
-    dialog_ = new FetchProgressDialog(address_, window_);
+    // A window of its own while the main window is not shown yet (at
+    // start-up): made the child of a window not yet shown, it would hold up
+    // that window's first appearance by most of a second.
+    dialog_ = new FetchProgressDialog(address_, window_->isVisible() ? window_ : nullptr);
     connect(dialog_, &QDialog::rejected, this, &FetchProgress::cancel);
     dialog_->showReceived(received_, total_);
     dialog_->adjustSize();

@@ -11,7 +11,6 @@
 //   tovrel_bench_cancel --child cancel|esc|close
 
 #include "TestServer.h"
-#include "app/ApplicationSetup.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
@@ -163,7 +162,6 @@ int runDriver(int rounds)
 
 int main(int argc, char *argv[])
 {
-    PrepareApplication();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
     if (argc == 3 && QByteArray(argv[1]) == "--child")

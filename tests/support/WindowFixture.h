@@ -107,7 +107,6 @@ void ClickLine(Tovrel::ListBox *list, int row);
 #define TOVREL_WINDOW_TEST_MAIN(TestClass)                                                                             \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
-        Tovrel::PrepareApplication();                                                                                  \
         QApplication application(argc, argv);                                                                          \
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-test-")                                            \
                                              + QString::number(QCoreApplication::applicationPid()));                   \

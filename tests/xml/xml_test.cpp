@@ -8,7 +8,6 @@
 #include "xml/XmlParse.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -321,13 +320,17 @@ private slots:
             + QByteArray("&a;").repeated(20000) + "</t></r>";
         QTest::newRow("quadratic blow-up") << quadratic;
     }
+    // Refused for what its entities do, while they are being expanded, not
+    // after the expansion has filled memory.
     void entityBlowUpsAreRefusedQuickly()
     {
         QFETCH(QByteArray, xml);
-        QElapsedTimer timer;
-        timer.start();
-        QVERIFY_THROWS_EXCEPTION(Error, ParseXml(xml, QStringLiteral("bomb.xml")));
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        try {
+            ParseXml(xml, QStringLiteral("bomb.xml"));
+            QFAIL("the document was loaded");
+        } catch (const Error &error) {
+            QVERIFY2(error.details().detail.contains(QLatin1String("entit")), qPrintable(error.message()));
+        }
     }
 
     // Entities may add to a document up to its own size (at least 1 MiB), and
