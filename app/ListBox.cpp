@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringListModel>
+#include <QThreadPool>
 
 namespace Tovrel {
 
@@ -30,14 +31,31 @@ int ListBox::currentRow() const
     return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
 }
 
+namespace {
+
+// Freeing a hundred thousand lines takes milliseconds, all of them spent
+// before the emptied or refilled list could be drawn. The lines a list lets
+// go of are freed on a worker thread instead: nothing else holds them by
+// then but copies the program has taken, which share them safely.
+void ReleaseElsewhere(QStringList lines)
+{
+    if (lines.size() < 1000)
+        return;
+    QThreadPool::globalInstance()->start([released = std::move(lines)]() mutable { released = QStringList(); });
+}
+
+} // namespace
+
 void ListBox::setLines(QStringList lines)
 {
+    QStringList previous = model_->stringList();
     model_->setStringList(std::move(lines));
+    ReleaseElsewhere(std::move(previous));
 }
 
 void ListBox::clear()
 {
-    model_->setStringList({});
+    setLines({});
 }
 
 void ListBox::mousePressEvent(QMouseEvent *event)
