@@ -41,6 +41,14 @@ Error fetchError(Error::Kind kind, const QString &address, const QString &cause,
                  Error::Details{address, cause, status, 0, 0});
 }
 
+// A gzip or deflate body that does not unpack, or unpacks past the cap.
+Error compressionDamaged(const QString &address)
+{
+    return fetchError(Error::Kind::Damaged, address,
+                      FetchText::tr("the compressed reply is damaged or unpacks to more than %1 MiB")
+                          .arg(kMaxBodyBytes / (1024 * 1024)));
+}
+
 // What went wrong with the connection, in the user's words. Qt's own
 // description is the last resort.
 QString socketCause(const QAbstractSocket &socket, const QUrl &url)
@@ -215,9 +223,7 @@ FetchedBody Fetch::run()
         if (status < 200 || status > 299)
             throw fetchError(Error::Kind::HttpStatus, address_, statusCause(status, reader_->reason()), status);
         if (inflater_ && !inflater_->ended())
-            failWith(fetchError(Error::Kind::Damaged, address_,
-                                FetchText::tr("the compressed reply is damaged or unpacks to more than %1 MiB")
-                                    .arg(kMaxBodyBytes / (1024 * 1024))));
+            failWith(compressionDamaged(address_));
         throwIfFailed();
         return {body_, charsetOf(reader_->header("Content-Type"))};
     }
@@ -310,9 +316,7 @@ void Fetch::takeBody(const QByteArray &bytes)
     if (!inflater_)
         body_ += bytes;
     else if (!inflater_->inflate(bytes, body_))
-        failWith(fetchError(Error::Kind::Damaged, address_,
-                            FetchText::tr("the compressed reply is damaged or unpacks to more than %1 MiB")
-                                .arg(kMaxBodyBytes / (1024 * 1024))));
+        failWith(compressionDamaged(address_));
     watching_.progress(received_, reader_->length());
 }
 
