@@ -1,5 +1,7 @@
 #include "app/CaptionLabel.h"
 
+#include "app/ShownText.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -25,11 +27,12 @@ CaptionLabel::CaptionLabel(const QString &caption, QWidget *window) : QLabel(win
 void CaptionLabel::setCaption(const QString &caption)
 {
     caption_ = caption;
+    const QString shown = ShownText(caption);
     const int room = parentWidget() ? parentWidget()->width() - kRightMargin - x() : width();
-    setText(fontMetrics().horizontalAdvance(caption) > room
-                ? fontMetrics().elidedText(caption, Qt::ElideRight, std::max(room, 0))
-                : caption);
-    setToolTip(caption);
+    setText(fontMetrics().horizontalAdvance(shown) > room
+                ? fontMetrics().elidedText(shown, Qt::ElideRight, std::max(room, 0))
+                : shown);
+    setToolTip(shown);
     adjustSize();
 }
 

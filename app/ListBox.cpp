@@ -1,15 +1,37 @@
 #include "app/ListBox.h"
 
+#include "app/ShownText.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringListModel>
+#include <QStyledItemDelegate>
 #include <QThreadPool>
 
 namespace Tovrel {
 
+namespace {
+
+// Draws a line as ShownText has it: the line itself may be millions of
+// characters long.
+class ShownLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text = ShownText(option->text);
+    }
+};
+
+} // namespace
+
 ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new QStringListModel(this))
 {
     setModel(model_);
+    setItemDelegate(new ShownLineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);

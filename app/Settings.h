@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <chrono>
 
@@ -13,6 +14,9 @@ struct Settings {
     QString InitialCaption;
     QString NoticeText;
     std::chrono::milliseconds fetchTimeout{std::chrono::seconds(30)};
+    // Certificates (PEM) trusted besides the system's: none in the program;
+    // tests give their https servers'.
+    QByteArray trustedCertificates{};
 
     static Settings FromBuild();
 };

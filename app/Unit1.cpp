@@ -51,8 +51,9 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress}),
-      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress}), settings_(settings), desktop_(desktop)
+      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
+      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
+      settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
     SetCaption(settings_.InitialCaption);

@@ -6,6 +6,7 @@
 #include "app/CaptionLabel.h"
 #include "app/Desktop.h"
 #include "app/ListBox.h"
+#include "app/ShownText.h"
 #include "app/Unit1.h"
 #include "browser/ExternalBrowser.h"
 #include "core/SiteAddresses.h"
@@ -163,7 +164,7 @@ void TForm1::SetCaption(const QString &caption)
 {
     // Qt takes "[*]" in a caption for the place of its modified mark and
     // leaves it out; doubled, it shows as it stands.
-    setWindowTitle(QString(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
+    setWindowTitle(ShownText(caption).replace(QLatin1String("[*]"), QLatin1String("[*][*]")));
 }
 
 QString TForm1::banner() const

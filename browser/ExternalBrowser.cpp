@@ -14,13 +14,6 @@ struct BrowserText {
 
 } // namespace
 
-bool IsWebAddress(const QUrl &url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 void OpenInWebBrowser(const QString &address, const std::function<bool(const QUrl &)> &openUrl)
 {
     const QUrl url(address);

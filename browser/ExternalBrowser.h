@@ -1,14 +1,12 @@
 #pragma once
 
+#include "core/WebAddress.h"
+
 #include <QString>
 #include <QUrl>
 #include <functional>
 
 namespace Tovrel {
-
-// Whether the user's web browser may be asked to open url: only http and
-// https addresses with a host are.
-bool IsWebAddress(const QUrl &url);
 
 // Asks the user's web browser for one more page at address, through
 // openUrl (false when no browser starts). An address that is no web address

@@ -107,10 +107,6 @@
         <translation>服务器返回 %1 %2</translation>
     </message>
     <message>
-        <source>the compressed reply is damaged or unpacks to more than %1 MiB</source>
-        <translation>压缩的回复已损坏，或解压后大于 %1 MiB</translation>
-    </message>
-    <message>
         <source>the server refused the connection</source>
         <translation>服务器拒绝了连接</translation>
     </message>
@@ -191,36 +187,28 @@
         <translation>它的头部长于 %1 KiB</translation>
     </message>
     <message>
-        <source>it does not begin with a status line: %1</source>
-        <translation>它不以状态行开头：%1</translation>
+        <source>no connection to the server could be made</source>
+        <translation>无法连接到服务器</translation>
     </message>
     <message>
-        <source>its header begins with a continuation line</source>
-        <translation>它的头部以续行开头</translation>
+        <source>its chunked framing is broken</source>
+        <translation>它的分块格式已损坏</translation>
     </message>
     <message>
-        <source>it has a header line without a name: %1</source>
-        <translation>它有一个没有名称的头部行：%1</translation>
+        <source>out of memory</source>
+        <translation>内存不足</translation>
     </message>
     <message>
-        <source>its transfer coding %1 is not one the program reads</source>
-        <translation>本程序不能读取它的传输编码 %1</translation>
+        <source>it is not an HTTP reply the program reads</source>
+        <translation>它不是本程序能读取的 HTTP 回复</translation>
     </message>
     <message>
-        <source>its length is not one number: %1</source>
-        <translation>它的长度不是一个数字：%1</translation>
+        <source>the compressed reply is damaged</source>
+        <translation>压缩的回复已损坏</translation>
     </message>
     <message>
-        <source>a chunk line is longer than %1 KiB</source>
-        <translation>一个分块行长于 %1 KiB</translation>
-    </message>
-    <message>
-        <source>a chunk is longer than its size says</source>
-        <translation>一个分块比它声明的大小更长</translation>
-    </message>
-    <message>
-        <source>the chunk size %1 is not a size</source>
-        <translation>分块大小 %1 不是一个大小</translation>
+        <source>a redirect to %1 was refused: it is not a valid address</source>
+        <translation>拒绝了到 %1 的重定向：它不是有效的地址</translation>
     </message>
 </context>
 <context>
@@ -381,20 +369,8 @@
         <translation>%1：文档是空的</translation>
     </message>
     <message>
-        <source>%1: the document is too large</source>
-        <translation>%1：文档太大</translation>
-    </message>
-    <message>
         <source>%1: out of memory</source>
         <translation>%1：内存不足</translation>
-    </message>
-    <message>
-        <source>its entities expand to more than %1 characters</source>
-        <translation>其中的实体展开后超过 %1 个字符</translation>
-    </message>
-    <message>
-        <source>it holds more than %1 elements</source>
-        <translation>其中的元素超过 %1 个</translation>
     </message>
     <message>
         <source>the document is empty</source>
@@ -423,10 +399,6 @@
     <message>
         <source>the entity &amp;%1; is not declared</source>
         <translation>实体 &amp;%1; 没有声明</translation>
-    </message>
-    <message>
-        <source>an entity refers to itself</source>
-        <translation>有实体引用了它自己</translation>
     </message>
     <message>
         <source>an entity reference lacks its &quot;;&quot;</source>
@@ -487,6 +459,22 @@
     <message>
         <source>%1: the document is too large: %2</source>
         <translation>%1：文档太大：%2</translation>
+    </message>
+    <message>
+        <source>its entities refer to themselves or expand without measure</source>
+        <translation>其中的实体引用了自身，或者展开后大得没有限度</translation>
+    </message>
+    <message>
+        <source>one of its texts is longer than %1 characters</source>
+        <translation>其中有一段文字长于 %1 个字符</translation>
+    </message>
+    <message>
+        <source>%1: the document is larger than %2 MiB</source>
+        <translation>%1：文档大于 %2 MiB</translation>
+    </message>
+    <message>
+        <source>its tree would take more than %1 MiB of memory</source>
+        <translation>它的文档树将占用超过 %1 MiB 的内存</translation>
     </message>
 </context>
 <context>

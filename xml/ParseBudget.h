@@ -1,63 +1,63 @@
 #pragma once
 
-#include <QHash>
-#include <QString>
+#include <QtGlobal>
 #include <libxml/parser.h>
 
 namespace Tovrel {
 
-// What a document may grow to while it is parsed. Its tree takes many times
-// the memory of its bytes, and an internal entity lets a few bytes stand for
-// many elements: unbounded, a small reply could take all the memory there
-// is. The budget counts the elements the document holds and the characters
-// its entity references add, and stops the parser at the first that passes
-// its limit.
+// What the parse of one document may take in memory. A document's tree takes
+// many times the memory of its bytes, and how many depends on what it holds
+// (elements, text, comments, attributes, entity expansions…), so the budget
+// counts none of them: it counts the bytes libxml2 itself allocates while the
+// document is parsed, and stops the parser once they pass the limit. One
+// rule, whatever the document is made of.
 class ParseBudget {
 public:
-    // The limit on the elements of one document. A feed of 100 000 entries,
-    // about the most that fits in the largest reply read (64 MiB), holds some
-    // 600 000; a million leave room for leaner entries, and their tree stays
-    // near the size such a feed's tree takes anyway (a few hundred MB).
-    static constexpr qint64 kMaxElements = 1'000'000;
-    // Entities in feeds stand for short texts: what they add may come to the
-    // document's own size, or to this much when that is less, so that a
-    // small document may use them freely. The expanded document is then at
-    // most twice its size, not a multiple of it.
-    static constexpr qint64 kMinExpansion = 1024 * 1024;
+    // The bytes a parse may allocate. The largest honest feed the fetch
+    // admits, 64 MiB of some 100 000 entries, takes about 200 MiB as a tree;
+    // this leaves it a margin, while a document built to blow up stops well
+    // short of exhausting the machine.
+    static constexpr qint64 kMaxBytes = 288 * 1024 * 1024;
 
-    // Counts what the parser of context reads, for a document of
-    // documentBytes; the budget must outlive the parse.
-    ParseBudget(xmlParserCtxtPtr context, qint64 documentBytes);
+    explicit ParseBudget(qint64 maxBytes = kMaxBytes) : maxBytes_(maxBytes) {}
     ParseBudget(const ParseBudget &) = delete;
     ParseBudget &operator=(const ParseBudget &) = delete;
 
-    // Why the parser was stopped; empty while the budget holds.
-    const QString &exceeded() const { return exceeded_; }
+    // While one lives, what libxml2 allocates and frees on this thread counts
+    // against budget. They nest: parses of several documents take turns on
+    // one thread, each in its own scope.
+    class Spending {
+    public:
+        explicit Spending(ParseBudget &budget);
+        ~Spending();
+        Spending(const Spending &) = delete;
+        Spending &operator=(const Spending &) = delete;
 
-private:
-    struct Expansion {
-        qint64 characters = 0;
-        qint64 elements = 0;
+    private:
+        ParseBudget *previous_;
     };
 
-    static ParseBudget &of(void *context);
-    static xmlEntityPtr countedEntity(void *context, const xmlChar *name);
-    static void countedElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
-                               int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaultedCount,
-                               const xmlChar **attributes);
+    // Once spent, spent for good: a stopped parser gives back its buffers,
+    // which must not let it go on.
+    bool exceeded() const { return exceeded_; }
+    qint64 spent() const { return spent_; }
+    qint64 maxBytes() const { return maxBytes_; }
 
-    // What a reference to entity adds once fully expanded, references to
-    // other entities in its text included.
-    Expansion expansionOf(xmlDocPtr document, xmlEntityPtr entity, int depth);
-    // Adds to what was spent; false, the parser stopped, once over a limit.
-    bool spend(const Expansion &expansion, xmlParserCtxtPtr context);
+    // Makes the parser of context stop at its next step once the budget of
+    // the scope it runs in is spent. libxml2 cannot be stopped from within
+    // an allocation, so every step that builds part of the tree looks first.
+    static void Guard(xmlParserCtxtPtr context);
 
-    xmlParserCtxtPtr document_; // the document's own parser, not an entity's
-    qint64 maxExpansion_;
-    qint64 expansion_ = 0;
-    qint64 elements_ = 0;
-    QHash<xmlEntityPtr, Expansion> expansions_;
-    QString exceeded_;
+private:
+    friend struct CountingAllocator;
+
+    qint64 maxBytes_;
+    qint64 spent_ = 0;
+    bool exceeded_ = false;
 };
+
+// Routes libxml2's allocations through the counting that ParseBudget reads.
+// Called once, before libxml2 is used.
+void InstallCountingAllocator();
 
 } // namespace Tovrel

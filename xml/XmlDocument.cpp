@@ -4,6 +4,7 @@
 #include "core/Error.h"
 #include "core/FileError.h"
 #include "core/HttpFetch.h"
+#include "core/WebAddress.h"
 #include "xml/XmlParse.h"
 
 #include <QCoreApplication>
@@ -23,10 +24,15 @@ struct DocumentText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Document)
 };
 
+QString tooLargeReason()
+{
+    return DocumentText::tr("the file is larger than %1 MiB").arg(kMaxBodyBytes / (1024 * 1024));
+}
+
 Error tooLargeFile(const QString &fileName)
 {
-    const QString reason = DocumentText::tr("the file is larger than %1 MiB").arg(kMaxBodyBytes / (1024 * 1024));
-    return Error(Error::Kind::TooLarge, DocumentText::tr("%1: %2").arg(fileName, reason), fileName, reason);
+    return Error(Error::Kind::TooLarge, DocumentText::tr("%1: %2").arg(fileName, tooLargeReason()), fileName,
+                 tooLargeReason());
 }
 
 // Reads a document file, which must be a regular file no larger than a
@@ -103,12 +109,6 @@ private:
     std::vector<std::pair<xmlNsPtr, const xmlChar *>> replaced_;
 };
 
-bool IsWebAddress(const QString &address)
-{
-    return address.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || address.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 void XmlDocument::Load(const QString &address)
@@ -116,8 +116,11 @@ void XmlDocument::Load(const QString &address)
     document_.reset();
     try {
         if (IsWebAddress(address)) {
-            const FetchedBody body = HttpGet(address, fetchPolicy_);
-            document_ = ParseXml(body.bytes, address, body.charset);
+            // Parsed as it arrives: the wait, its progress window and its
+            // cancel cover the parse too.
+            DocumentParser parser(ShownAddress(address));
+            HttpGet(address, fetchPolicy_, parser);
+            document_ = parser.document();
         } else {
             document_ = ParseXml(readFile(address), address);
         }
@@ -151,7 +154,13 @@ void XmlDocument::Save()
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(text), size);
 
     // A file that does not read back would lose everything it held: the old
-    // one is kept instead.
+    // one is kept instead. It is read back as the next start will read it,
+    // with the same limits, its size first.
+    if (bytes.size() > kMaxBodyBytes)
+        throw Error(Error::Kind::TooLarge,
+                    DocumentText::tr("Not saved, the new file would not read back: %1")
+                        .arg(DocumentText::tr("%1: %2").arg(fileName_, tooLargeReason())),
+                    fileName_, tooLargeReason());
     try {
         ParseXml(bytes, fileName_);
     } catch (const Error &error) {

@@ -1,15 +1,15 @@
 #include "xml/XmlParse.h"
 
 #include "core/Error.h"
-#include "xml/ParseBudget.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
-#include <limits>
+#include <vector>
 
 namespace Tovrel {
 
@@ -26,14 +26,15 @@ xmlParserInputPtr refuseExternalResource(const char *, const char *, xmlParserCt
     return nullptr;
 }
 
-void installEntityLoader()
+void setUpLibxml2()
 {
-    static const bool installed = [] {
+    static const bool done = [] {
+        InstallCountingAllocator();
         xmlInitParser();
         xmlSetExternalEntityLoader(refuseExternalResource);
         return true;
     }();
-    Q_UNUSED(installed);
+    Q_UNUSED(done);
 }
 
 // The encoding the parser is to read a document in.
@@ -115,36 +116,48 @@ Encoding chosenEncoding(const QByteArray &bytes, const QByteArray &transportChar
     return {};
 }
 
-// Two text nodes, or two CDATA sections, side by side: a saved document
+// Whitespace-only text between elements goes, and the nodes it stood
+// between, when they are text or CDATA alike, become one: a saved document
 // holds them as one run of characters, which the parser reads back as one
-// node.
-bool mergesWithPrevious(xmlNodePtr node)
+// node, and what is in memory must be what a saved copy gives again. Each
+// run is joined once, so the work grows with the document, however many
+// pieces a run has.
+void dropBlankText(xmlNodePtr parent)
 {
-    return node->prev && node->prev->type == node->type
-        && (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE);
-}
-
-// The parser leaves out most whitespace-only text itself (NOBLANKS), which
-// spares a large feed the making and freeing of a node between every two
-// elements; its rule keeps some, and this removes the rest. The nodes left
-// side by side are joined as reading the document back would join them, so
-// that what is in memory is what a saved copy gives again.
-void dropBlankText(xmlNodePtr node)
-{
-    xmlNodePtr child = node->children;
-    while (child) {
+    for (xmlNodePtr child = parent->children; child;) {
         xmlNodePtr next = child->next;
         if (child->type == XML_TEXT_NODE && xmlIsBlankNode(child)) {
             xmlUnlinkNode(child);
             xmlFreeNode(child);
-        } else if (mergesWithPrevious(child)) {
-            xmlNodeAddContent(child->prev, child->content);
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE && child->children) {
-            dropBlankText(child);
         }
         child = next;
+    }
+    for (xmlNodePtr child = parent->children; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE && child->children) {
+            dropBlankText(child);
+            continue;
+        }
+        if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
+            continue;
+        xmlNodePtr end = child->next;
+        size_t length = child->content ? std::strlen(reinterpret_cast<const char *>(child->content)) : 0;
+        for (; end && end->type == child->type; end = end->next)
+            length += end->content ? std::strlen(reinterpret_cast<const char *>(end->content)) : 0;
+        if (end == child->next)
+            continue;
+        std::vector<xmlChar> joined;
+        joined.reserve(length);
+        for (xmlNodePtr piece = child; piece != end; piece = piece->next) {
+            if (piece->content)
+                joined.insert(joined.end(), piece->content,
+                              piece->content + std::strlen(reinterpret_cast<const char *>(piece->content)));
+        }
+        xmlNodeSetContentLen(child, joined.data(), int(joined.size()));
+        while (child->next != end) {
+            xmlNodePtr joinedPiece = child->next;
+            xmlUnlinkNode(joinedPiece);
+            xmlFreeNode(joinedPiece);
+        }
     }
 }
 
@@ -182,7 +195,8 @@ QString describedCause(const FirstError &error)
     case XML_ERR_NAME_REQUIRED: return ParseText::tr("a tag is not written as XML requires");
     case XML_ERR_UNDECLARED_ENTITY:
     case XML_WAR_UNDECLARED_ENTITY: return ParseText::tr("the entity &%1; is not declared").arg(error.name);
-    case XML_ERR_ENTITY_LOOP: return ParseText::tr("an entity refers to itself");
+    // libxml2 says so too of entities that expand far past the document.
+    case XML_ERR_ENTITY_LOOP: return ParseText::tr("its entities refer to themselves or expand without measure");
     case XML_ERR_ENTITYREF_SEMICOL_MISSING: return ParseText::tr("an entity reference lacks its \";\"");
     case XML_ERR_INVALID_CHAR:
     case XML_ERR_INVALID_CHARREF:
@@ -247,6 +261,13 @@ Error parseError(const QString &source, const QString &message, const QString &d
 
 Error describe(const FirstError &error, const QString &source)
 {
+    // libxml2 says memory ran out when a text passes the longest it reads.
+    if (error.code == XML_ERR_NO_MEMORY)
+        return Error(
+            Error::Kind::TooLarge,
+            ParseText::tr("%1: the document is too large: %2")
+                .arg(source, ParseText::tr("one of its texts is longer than %1 characters").arg(XML_MAX_TEXT_LENGTH)),
+            Error::Details{source, error.text, 0, error.line, error.column});
     if (error.text.isEmpty())
         return parseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
     const QString cause = describedCause(error);
@@ -258,62 +279,142 @@ Error describe(const FirstError &error, const QString &source)
     return parseError(source, ParseText::tr("%1: %2").arg(source, cause), error.text);
 }
 
-// The parser reads the bytes through this, a window at a time, as it reads
-// a file: given them in memory, libxml2 would first copy them whole, and a
-// large feed would be in memory twice while it is parsed.
-struct BytesReader {
-    const char *next;
-    qsizetype left;
-};
-
-int readBytes(void *context, char *buffer, int length)
+Error tooLarge(const QString &source, const QString &reason)
 {
-    auto *reader = static_cast<BytesReader *>(context);
-    const int count = int(std::min<qsizetype>(length, reader->left));
-    std::memcpy(buffer, reader->next, size_t(count));
-    reader->next += count;
-    reader->left -= count;
-    return count;
+    return Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large: %2").arg(source, reason), source,
+                 reason);
 }
+
+// Bytes the first parse step gets at once: enough for a byte order mark and
+// an XML declaration, which tell how the rest is to be read.
+constexpr qsizetype kPrefixBytes = 256;
+// Bytes libxml2 is given per step: a handful of curl's pieces.
+constexpr qsizetype kStepBytes = 64 * 1024;
 
 } // namespace
 
+struct DocumentParser::Parser {
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context{nullptr, xmlFreeParserCtxt};
+    FirstError firstError;
+};
+
+DocumentParser::DocumentParser(const QString &source, qint64 maxTreeBytes) : source_(source), budget_(maxTreeBytes)
+{
+    setUpLibxml2();
+}
+
+DocumentParser::~DocumentParser()
+{
+    // The parser's unfinished tree and buffers go back to the budget that
+    // counted them.
+    const ParseBudget::Spending spending(budget_);
+    if (parser_ && parser_->context && parser_->context->myDoc)
+        xmlFreeDoc(parser_->context->myDoc);
+    parser_.reset();
+}
+
+void DocumentParser::begin(const QByteArray &transportCharset)
+{
+    transportCharset_ = transportCharset;
+}
+
+void DocumentParser::take(QByteArrayView bytes)
+{
+    taken_ += bytes.size();
+    if (taken_ > kMaxBodyBytes)
+        throw Error(
+            Error::Kind::TooLarge,
+            ParseText::tr("%1: the document is larger than %2 MiB").arg(source_).arg(kMaxBodyBytes / (1024 * 1024)),
+            source_);
+    if (!parser_) {
+        prefix_.append(bytes);
+        if (prefix_.size() >= kPrefixBytes)
+            startParser();
+        return;
+    }
+    for (qsizetype at = 0; at < bytes.size(); at += kStepBytes)
+        feed(bytes.sliced(at, std::min(kStepBytes, bytes.size() - at)), false);
+}
+
+void DocumentParser::end()
+{
+    if (!parser_)
+        startParser();
+    feed({}, true);
+    xmlParserCtxtPtr context = parser_->context.get();
+    std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), [](xmlDocPtr doc) { xmlFreeDoc(doc); });
+    if (!document || !xmlDocGetRootElement(document.get()))
+        throw describe(parser_->firstError, source_);
+    {
+        const ParseBudget::Spending spending(budget_);
+        dropBlankText(reinterpret_cast<xmlNodePtr>(document.get()));
+    }
+    parser_.reset();
+    document_ = std::move(document);
+}
+
+void DocumentParser::startParser()
+{
+    if (prefix_.isEmpty())
+        throw parseError(source_, ParseText::tr("%1: the document is empty").arg(source_));
+    const Encoding encoding = chosenEncoding(prefix_, transportCharset_);
+    const QByteArray sourceName = source_.toUtf8();
+    parser_ = std::make_unique<Parser>();
+    const ParseBudget::Spending spending(budget_);
+    parser_->context.reset(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, sourceName.constData()));
+    xmlParserCtxtPtr context = parser_->context.get();
+    if (!context)
+        throw Error(Error::Kind::Internal, ParseText::tr("%1: out of memory").arg(source_), source_);
+    // An encoding chosen here holds for the whole document: the parser would
+    // otherwise switch to the declared one.
+    const bool forced = !encoding.name.isEmpty();
+    if (forced)
+        xmlCtxtResetPush(context, nullptr, 0, sourceName.constData(), encoding.name.constData());
+    xmlCtxtUseOptions(context,
+                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOBLANKS
+                          | (forced ? XML_PARSE_IGNORE_ENC : 0));
+    context->_private = &parser_->firstError;
+    context->sax->serror = keepFirstError;
+    ParseBudget::Guard(context);
+    const QByteArray name = forced ? encoding.name : QByteArray();
+    lineBreaks_.emplace(name.startsWith("UTF-32") ? 4 : name.startsWith("UTF-16") ? 2 : 1, name.endsWith("BE"));
+    const QByteArray prefix = std::exchange(prefix_, {});
+    feed(QByteArrayView(prefix).sliced(encoding.markBytes), false);
+}
+
+void DocumentParser::feed(QByteArrayView bytes, bool last)
+{
+    xmlParserCtxtPtr context = parser_->context.get();
+    const QByteArray normalized = lineBreaks_->normalized(bytes, last);
+    int result = 0;
+    {
+        const ParseBudget::Spending spending(budget_);
+        const ConversionErrorsTo conversionErrors(context);
+        result = xmlParseChunk(context, normalized.constData(), int(normalized.size()), last ? 1 : 0);
+    }
+    // Bytes the encoding cannot convert halt the parser without making the
+    // document ill-formed: it reports that only by its result.
+    throwIfFailed(result != 0);
+}
+
+void DocumentParser::throwIfFailed(bool halted)
+{
+    if (budget_.exceeded())
+        throw tooLarge(
+            source_,
+            ParseText::tr("its tree would take more than %1 MiB of memory").arg(budget_.maxBytes() / (1024 * 1024)));
+    if (halted || !parser_->context->wellFormed)
+        throw describe(parser_->firstError, source_);
+}
+
 std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source, const QByteArray &transportCharset)
 {
-    installEntityLoader();
-    if (bytes.isEmpty())
-        throw parseError(source, ParseText::tr("%1: the document is empty").arg(source));
-    if (bytes.size() > std::numeric_limits<int>::max())
-        throw Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large").arg(source), source);
-
-    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
-    if (!context)
-        throw Error(Error::Kind::Internal, ParseText::tr("%1: out of memory").arg(source), source);
-    FirstError firstError;
-    context->_private = &firstError;
-    context->sax->serror = keepFirstError;
-    const Encoding encoding = chosenEncoding(bytes, transportCharset);
-    const QByteArray sourceName = source.toUtf8();
-    const ConversionErrorsTo conversionErrors(context.get());
-    const ParseBudget budget(context.get(), bytes.size());
-    // An encoding chosen here holds for the whole document: the parser reads
-    // it a window at a time, and would otherwise switch to the declared one
-    // for the rest.
-    BytesReader reader{bytes.constData() + encoding.markBytes, bytes.size() - encoding.markBytes};
-    const bool forced = !encoding.name.isEmpty();
-    xmlDocPtr parsed = xmlCtxtReadIO(context.get(), readBytes, nullptr, &reader, sourceName.constData(),
-                                     forced ? encoding.name.constData() : nullptr,
-                                     XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR
-                                         | XML_PARSE_NOBLANKS | (forced ? XML_PARSE_IGNORE_ENC : 0));
-    std::shared_ptr<xmlDoc> document(parsed, xmlFreeDoc);
-    if (!budget.exceeded().isEmpty())
-        throw Error(Error::Kind::TooLarge,
-                    ParseText::tr("%1: the document is too large: %2").arg(source, budget.exceeded()), source,
-                    budget.exceeded());
-    if (!document || !context->wellFormed || !xmlDocGetRootElement(parsed))
-        throw describe(firstError, source);
-    dropBlankText(reinterpret_cast<xmlNodePtr>(parsed));
-    return document;
+    DocumentParser parser(source);
+    parser.begin(transportCharset);
+    for (qsizetype at = 0; at < bytes.size(); at += kStepBytes)
+        parser.take(QByteArrayView(bytes).sliced(at, std::min(kStepBytes, bytes.size() - at)));
+    parser.end();
+    return parser.document();
 }
 
 } // namespace Tovrel

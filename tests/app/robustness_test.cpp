@@ -181,17 +181,18 @@ QByteArray billionLaughs()
     return xml + "]><rss><channel><title>&l9;</title></channel></rss>";
 }
 
-// A gzip stream, small on the wire, that inflates to more than the largest
-// body a fetch accepts.
-QByteArray gzipBomb()
+// A gzip stream of head, then body repeated times over, then tail: small on
+// the wire, however large it unpacks.
+QByteArray gzipped(const QByteArray &head, const QByteArray &body, qsizetype times, const QByteArray &tail = {})
 {
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         qFatal("zlib: deflateInit2 failed");
-    QByteArray plain = "<rss><channel><title>" + QByteArray(1024 * 1024, 'a');
     QByteArray compressed;
     char out[64 * 1024];
-    const auto pump = [&](int flush) {
+    const auto pump = [&](QByteArray in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(in.data());
+        stream.avail_in = uInt(in.size());
         do {
             stream.next_out = reinterpret_cast<Bytef *>(out);
             stream.avail_out = sizeof out;
@@ -199,15 +200,18 @@ QByteArray gzipBomb()
             compressed.append(out, qsizetype(sizeof out - stream.avail_out));
         } while (stream.avail_out == 0);
     };
-    for (int mib = 0; mib < 80; ++mib) {
-        stream.next_in = reinterpret_cast<Bytef *>(plain.data());
-        stream.avail_in = uInt(plain.size());
-        pump(Z_NO_FLUSH);
-        plain.fill('a');
-    }
-    pump(Z_FINISH);
+    pump(head, Z_NO_FLUSH);
+    const qsizetype perPiece = std::max<qsizetype>(1, 1024 * 1024 / body.size());
+    for (qsizetype written = 0; written < times; written += perPiece)
+        pump(body.repeated(std::min(perPiece, times - written)), Z_NO_FLUSH);
+    pump(tail, Z_FINISH);
     deflateEnd(&stream);
     return compressed;
+}
+
+TestServer::Reply gzipReply(const QByteArray &compressed)
+{
+    return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
 }
 
 bool makeListFile(ListFile kind, const QString &path)
@@ -340,12 +344,18 @@ private slots:
             input.linesAfter = QStringList{""};
             QTest::newRow("external entity") << input;
         }
-        feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::TooLarge,
-                  "its entities expand to more than 1048576 characters");
+        // libxml2 refuses entities that expand far past the document, before
+        // they cost anything.
+        feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
         feedError("100 MB body", {200, QByteArray(100'000'000, ' '), {{"Content-Type", "text/xml"}}, false, true},
                   Error::Kind::TooLarge);
-        feedError("gzip bomb", {200, gzipBomb(), {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}},
-                  Error::Kind::Damaged);
+        // Long texts, each within what libxml2 reads, make a tree hardly
+        // larger than their bytes: the cap on the body stops them.
+        feedError("gzip bomb", gzipReply(gzipped("<rss><channel>", "<t>" + QByteArray(9'000'000, 'a') + "</t>", 9)),
+                  Error::Kind::TooLarge, "the document is larger than 64 MiB");
+        // libxml2 reads no single text longer than ten million characters.
+        feedError("a title of 20 MB", gzipReply(gzipped("<rss><channel><title>", "a", 20'000'000)),
+                  Error::Kind::TooLarge);
         {
             BadInput input;
             input.reply = {200, {}, {{"Content-Length", "100"}}, true};
@@ -408,25 +418,30 @@ private slots:
             QTest::newRow("caption holding [*] and markup") << input;
         }
 
-        // Memory stays near the 64 MiB a reply may take, whatever comes.
-        feedError("entity of 1000 entries, 11 KB", xmlReply(EntityFeed(11 * 1000, 1300)), Error::Kind::TooLarge,
-                  "its entities expand to more than 1048576 characters");
-        const QByteArray entities5MB = EntityFeed(5 * 1000 * 1000, 7000);
-        feedError("entity of 1000 entries, 5 MB", xmlReply(entities5MB), Error::Kind::TooLarge,
-                  QStringLiteral("its entities expand to more than %1 characters").arg(entities5MB.size()));
-        feedError(
-            "a million and one elements",
-            xmlReply("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(1'000'000) + "</channel></rss>"),
-            Error::Kind::TooLarge, "it holds more than 1000000 elements");
+        // Memory stays within the tree's budget, whatever the document is
+        // made of: elements from entities, comments, anything.
+        const QString pastTheBudget = QStringLiteral("its tree would take more than 288 MiB of memory");
+        feedError("entity of 1000 entries, 30 KB", xmlReply(EntityFeed(30 * 1000, 3000)), Error::Kind::Parse,
+                  "Detected an entity reference loop");
+        feedError("comments, 60 MiB", gzipReply(gzipped("<rss><channel>", "<!---->", 60 * 1024 * 1024 / 7)),
+                  Error::Kind::TooLarge, pastTheBudget);
+        // CDATA sections side by side become one, in time that grows with
+        // their number, not its square.
+        {
+            BadInput input;
+            input.reply =
+                gzipReply(gzipped("<rss><channel><title>t</title><item><title>e</title><description>", "<![CDATA[x]]> ",
+                                  8 * 1024 * 1024 / 14, "</description></item></channel></rss>"));
+            input.linesAfter = QStringList{"e"};
+            QTest::newRow("cdata sections, 8 MiB") << input;
+        }
         feedError("chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood(), Error::Kind::TooLarge);
         feedError("4 KiB chunks, no end", SmallChunksFlood(), Error::Kind::TooLarge);
         feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
-        // Chunk framing Qt reads as the last chunk.
         for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
-            feedError(
-                (QByteArray("chunk size ") + size).constData(),
-                ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}), Error::Kind::Damaged,
-                QStringLiteral("the reply was damaged: the chunk size %1 is not a size").arg(QLatin1String(size)));
+            feedError((QByteArray("chunk size ") + size).constData(),
+                      ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}),
+                      Error::Kind::Damaged, "the reply was damaged: its chunked framing is broken");
 
         // The entry view loads the body and what shows it, nothing else.
         {
@@ -496,6 +511,13 @@ private slots:
         }
         feedError("redirect to ftp", {302, {}, {{"Location", "ftp://127.0.0.1/x"}}}, Error::Kind::Redirect,
                   "a redirect to ftp://127.0.0.1/x was refused: only http and https addresses are followed");
+        feedError("redirect to a port out of range", {302, {}, {{"Location", "http://127.0.0.1:99999/x"}}},
+                  Error::Kind::Redirect,
+                  "a redirect to http://127.0.0.1:99999/x was refused: it is not a valid address");
+        // A password in an address is never shown.
+        feedError("redirect with a password, refused",
+                  {302, {}, {{"Location", "http://u:secret@127.0.0.1:{closed}/x"}}}, Error::Kind::Network,
+                  "the server refused the connection, after a redirect to http://127.0.0.1:{closed}/x");
 
         // The page file is written in a folder of the user's own, never
         // through a link.
@@ -572,6 +594,7 @@ private slots:
             QSKIP("only root can give a folder to another user");
         QVERIFY(makePageFolder(input.pageFolder, f.workspace));
         f.settings.fetchTimeout = input.fetchTimeout;
+        f.settings.trustedCertificates = HttpsRedirector::kCertificate;
         TForm1 &form = f.open(WindowFixture::Engine::On);
         QWebEngineView *entryView = EngineViewOf(form.WebBrowser1);
         QVERIFY(entryView);
@@ -599,6 +622,7 @@ private slots:
             const Error &error = f.desktop.errorsShown[0];
             QVERIFY2(error.kind() == *input.error, qPrintable(shown));
             QVERIFY2(!error.message().isEmpty() && !error.details().subject.isEmpty(), qPrintable(shown));
+            QVERIFY2(!error.message().contains(QLatin1String("secret")), qPrintable(shown));
             if (SpeaksChinese()) {
                 qInfo("%s", qPrintable(error.message()));
                 QVERIFY2(EnglishWordsIn(error).isEmpty(), qPrintable(error.message()));
@@ -608,7 +632,7 @@ private slots:
         } else if (input.notice) {
             QCOMPARE(f.desktop.boxes, QList<Box>{*input.notice});
         } else {
-            QCOMPARE(f.desktop.boxes, QList<Box>());
+            QVERIFY2(f.desktop.boxes.isEmpty(), qPrintable(shown));
         }
         QCOMPARE(form.ListBox1->lines(), input.linesAfter);
         QCOMPARE(https.answered(), throughHttps ? 1 : 0);
@@ -642,6 +666,36 @@ private slots:
             QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});
             QCOMPARE(standing(f.workspace.path("list.xml")), listBefore);
         }
+    }
+
+    // Two additions whose feed titles are 9.9 million "&#13;" each: the file
+    // writes each carriage return as those five bytes again, so the second
+    // addition would take "list.xml" past what the program reads. It is
+    // refused; the file keeps the first, and the next start reads it whole.
+    void watchListIsNeverSavedPastWhatItReads()
+    {
+        WindowFixture f(kWatchList);
+        f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
+        const TestServer::Reply returns = gzipReply(gzipped("<rss><channel><title>x", "&#13;", 9'900'000,
+                                                            "</title><item><title>e</title></item></channel></rss>"));
+        const QString secondUser = QStringLiteral("303");
+        f.serveUser(kNewUser, returns);
+        f.serveUser(secondUser, returns);
+        TForm1 &form = f.open();
+        f.addUser(kNewUser);
+        QCOMPARE(f.desktop.boxes, QList<Box>());
+        const QByteArray saved = f.workspace.read("list.xml");
+        QVERIFY2(saved.size() > kMaxBodyBytes / 2, qPrintable(QString::number(saved.size())));
+        f.addUser(secondUser);
+        QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::TooLarge});
+        QVERIFY(f.workspace.read("list.xml") == saved);
+        QCOMPARE(form.ListBox2->count(), 3); // the view is not refilled after a failed save
+
+        RecordingDesktop desktop;
+        TForm1 restarted(f.settings, desktop);
+        QCOMPARE(desktop.boxes, QList<Box>());
+        QCOMPARE(restarted.ListBox2->count(), 3);
+        QVERIFY(restarted.ListBox2->lines().constLast().endsWith(QLatin1String("(202)")));
     }
 
     // The error box RealDesktop shows takes its text as it stands.

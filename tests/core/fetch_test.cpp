@@ -1,7 +1,10 @@
 // Fetching a document over HTTP: what arrives, what is refused, and the
 // kind of error each failure is.
 
+#include "ForwardingProxy.h"
 #include "HostileReplies.h"
+#include "Http2Server.h"
+#include "HttpsRedirector.h"
 #include "TestServer.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
@@ -109,7 +112,7 @@ private slots:
     // How a reply's bytes frame its body: what is read, and what is damaged.
     void framing_data()
     {
-        QTest::addColumn<QByteArray>("reply"); // after the status line; "\n" stands for CRLF unless marked
+        QTest::addColumn<QByteArray>("reply"); // after the status line; "\n" stands for CRLF, but in a compressed body
         QTest::addColumn<QByteArray>("body");  // empty: the fetch fails
         QTest::addColumn<int>("kind");         // the error's kind when it fails
         const int damaged = int(Error::Kind::Damaged);
@@ -117,9 +120,12 @@ private slots:
         QTest::newRow("length") << "Content-Length: 11\n\n" + document << document << -1;
         QTest::newRow("length given twice alike")
             << "Content-Length: 11\nContent-Length: 11\n\n" + document << document << -1;
+        // The second length is taken, and the reply ends short of it.
         QTest::newRow("length given twice, differing")
-            << "Content-Length: 11\nContent-Length: 12\n\n" + document << QByteArray() << damaged;
-        QTest::newRow("length not a number") << "Content-Length: 11x\n\n" + document << QByteArray() << damaged;
+            << "Content-Length: 11\nContent-Length: 12\n\n" + document << QByteArray() << int(Error::Kind::Network);
+        // A length that is no number counts for nothing: the body ends with
+        // the connection.
+        QTest::newRow("length not a number") << "Content-Length: 11x\n\n" + document << document << -1;
         QTest::newRow("no length: to the end") << "\n" + document << document << -1;
         QTest::newRow("chunks, extensions, trailer")
             << QByteArray("Transfer-Encoding: chunked\n\n3;x=y\n<r>\n8\nfine</r>\n0\nX-After: 1\n\n") << document << -1;
@@ -131,20 +137,36 @@ private slots:
                                          << QByteArray() << damaged;
         QTest::newRow("chunks cut short")
             << QByteArray("Transfer-Encoding: chunked\n\nB\n<r>") << QByteArray() << int(Error::Kind::Network);
+        // Never asked for, and never applied: the bytes come as they were sent.
         QTest::newRow("transfer coding other than chunked") << "Transfer-Encoding: gzip, chunked\n\nB\n" + document
-                + "\n0\n\n" << QByteArray() << damaged;
-        QTest::newRow("header without end")
-            << "X-Long: " + QByteArray(70 * 1024, 'x') + "\n\n" + document << QByteArray() << damaged;
-        QTest::newRow("header line without a name") << ": x\n\n" + document << QByteArray() << damaged;
+                + "\n0\n\n" << document << -1;
+        QTest::newRow("long header line")
+            << "X-Long: " + QByteArray(70 * 1024, 'x') + "\n\n" + document << document << -1;
+        QTest::newRow("head without end")
+            << QByteArray("X-Long: x\n").repeated(30 * 1024) + "\n" + document << QByteArray() << damaged;
+        QTest::newRow("header line without a name") << ": x\n\n" + document << document << -1;
         QTest::newRow("interim reply first")
             << "\n\n!HTTP/1.1 200 OK\nContent-Length: 11\n\n" + document << document << -1;
         QTest::newRow("gzip") << "Content-Encoding: gzip\n\n" + gzip(document) << document << -1;
         QTest::newRow("deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(4) << document << -1;
         QTest::newRow("raw deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(6).chopped(4)
                                      << document << -1;
+        QTest::newRow("two gzip members")
+            << "Content-Encoding: gzip\n\n" + gzip("<r>fi") + gzip("ne</r>") << document << -1;
+        const QByteArray large = "<r>" + QByteArray(1024 * 1024, 'x') + "</r>";
+        QTest::newRow("raw deflate, output past zlib's buffer")
+            << "Content-Encoding: deflate\n\n" + qCompress(large).mid(6).chopped(4) << large << -1;
         QTest::newRow("gzip cut short") << "Content-Encoding: gzip\n\n" + gzip(document).chopped(12) << QByteArray()
                                         << damaged;
-        QTest::newRow("content coding br") << "Content-Encoding: br\n\n" + document << QByteArray() << damaged;
+        QByteArray broken = gzip(document);
+        broken[10] = '\xFF'; // the first block's type: one deflate reserves
+        QTest::newRow("gzip broken") << "Content-Encoding: gzip\n\n" + broken << QByteArray() << damaged;
+        QTest::newRow("brotli") << "Content-Encoding: br\n\n" + QByteArray::fromBase64("DwWAPHI+ZmluZTwvcj4D")
+                                << document << -1;
+        QTest::newRow("zstd") << "Content-Encoding: zstd\n\n"
+                + QByteArray::fromBase64("KLUv/QRoWQAAPHI+ZmluZTwvcj49iNRz")
+                              << document << -1;
+        QTest::newRow("content coding unknown") << "Content-Encoding: x-lzw\n\n" + document << QByteArray() << damaged;
     }
     void framing()
     {
@@ -156,7 +178,10 @@ private slots:
         raw += reply.startsWith("\n\n!") ? "\n" + reply.mid(3) : reply;
         TestServer server;
         TestServer::Reply framed;
-        framed.raw = raw.replace("\n", "\r\n");
+        // A compressed body is bytes, not lines: only its head is written
+        // with CRLF.
+        const qsizetype headEnd = raw.contains("Content-Encoding:") ? raw.indexOf("\n\n") + 2 : raw.size();
+        framed.raw = raw.left(headEnd).replace("\n", "\r\n") + raw.mid(headEnd);
         server.route(QStringLiteral("/doc"), framed);
         try {
             const FetchedBody fetched =
@@ -188,6 +213,18 @@ private slots:
         QTest::newRow("file") << QByteArray("file:///etc/passwd") << Error::Kind::Redirect
                               << "a redirect to file:///etc/passwd was refused: only http and https addresses "
                                  "are followed";
+        QTest::newRow("port out of range")
+            << QByteArray("http://127.0.0.1:99999/feed") << Error::Kind::Redirect
+            << "a redirect to http://127.0.0.1:99999/feed was refused: it is not a valid address";
+        QTest::newRow("no host") << QByteArray("http:///feed") << Error::Kind::Redirect
+                                 << "a redirect to http:///feed was refused: it is not a valid address";
+        // A user name and password in an address are never shown.
+        QTest::newRow("credentials, refused port")
+            << QByteArray("http://user:secret@127.0.0.1:{closed}/feed") << Error::Kind::Network
+            << "the server refused the connection, after a redirect to http://127.0.0.1:\\d+/feed";
+        QTest::newRow("credentials, port out of range")
+            << QByteArray("http://user:secret@127.0.0.1:99999/feed") << Error::Kind::Redirect
+            << "a redirect to http://127.0.0.1:99999/feed was refused: it is not a valid address";
     }
     void failedRedirectsNameTheirCause()
     {
@@ -202,6 +239,89 @@ private slots:
         QVERIFY2(
             QRegularExpression(QRegularExpression::anchoredPattern(detail)).match(error->details().detail).hasMatch(),
             qPrintable(error->details().detail));
+        QVERIFY(!error->message().contains(QLatin1String("secret")));
+    }
+
+    void credentialsAreNeverShown()
+    {
+        const QString address =
+            QStringLiteral("http://user:secret@127.0.0.1:%1/feed").arg(QString::fromLatin1(ClosedPort()));
+        const std::optional<Error> error = fetchError(address);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Error::Kind::Network);
+        QVERIFY2(!error->message().contains(QLatin1String("secret")), qPrintable(error->message()));
+        QVERIFY(!error->details().subject.contains(QLatin1String("secret")));
+    }
+
+    // The proxy the environment names carries the request, unless no_proxy
+    // names the server.
+    void proxiesFromTheEnvironment_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<bool>("excluded"); // no_proxy names 127.0.0.1
+        QTest::newRow("http_proxy") << QByteArray("http_proxy") << false;
+        QTest::newRow("all_proxy") << QByteArray("all_proxy") << false;
+        QTest::newRow("ALL_PROXY") << QByteArray("ALL_PROXY") << false;
+        QTest::newRow("http_proxy, no_proxy") << QByteArray("http_proxy") << true;
+    }
+    void proxiesFromTheEnvironment()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, excluded);
+        TestServer server;
+        server.route(QStringLiteral("/doc"), "<r/>");
+        ForwardingProxy proxy;
+        qputenv(variable.constData(), proxy.address().toLatin1());
+        if (excluded)
+            qputenv("no_proxy", "127.0.0.1");
+        const auto restore = qScopeGuard([&] {
+            qunsetenv(variable.constData());
+            qunsetenv("no_proxy");
+        });
+        QCOMPARE(HttpGet(server.url(QStringLiteral("/doc")), {}).bytes, QByteArray("<r/>"));
+        QCOMPARE(proxy.forwarded(), excluded ? QStringList() : QStringList{server.url(QStringLiteral("/doc"))});
+        QCOMPARE(server.hits(QStringLiteral("/doc")), 1);
+    }
+
+    // Requests to one server, one after the other, share a connection.
+    void connectionsAreReused()
+    {
+        TestServer server;
+        TestServer::Reply reply{.body = "<r/>", .keepAlive = true};
+        server.route(QStringLiteral("/a"), reply);
+        server.route(QStringLiteral("/b"), reply);
+        for (const char *target : {"/a", "/b", "/a"})
+            QCOMPARE(HttpGet(server.url(QString::fromLatin1(target)), {}).bytes, QByteArray("<r/>"));
+        QCOMPARE(server.requests().size(), 3);
+        QCOMPARE(server.connections(), 1);
+    }
+
+    // Every content coding the library unpacks is offered.
+    void everyCodingIsAccepted()
+    {
+        TestServer server;
+        server.route(QStringLiteral("/doc"), "<r/>");
+        HttpGet(server.url(QStringLiteral("/doc")), {});
+        const QByteArray accepted = server.requests().constLast().headers.value("accept-encoding");
+        for (const char *coding : {"gzip", "deflate", "br", "zstd"})
+            QVERIFY2(accepted.contains(coding), accepted.constData());
+    }
+
+    // A TLS server that offers HTTP/2 is spoken to in it; its certificate is
+    // checked (here, against the tests' own).
+    void http2OverTls()
+    {
+        Http2Server server;
+        if (!server.running())
+            QSKIP("nghttpd is not installed");
+        server.serve(QStringLiteral("feed.xml"), "<rss/>");
+        FetchPolicy trusting;
+        trusting.trustedCertificates = HttpsRedirector::kCertificate;
+        QCOMPARE(HttpGet(server.url(QStringLiteral("/feed.xml")), trusting).bytes, QByteArray("<rss/>"));
+        QVERIFY(QTest::qWaitFor([&] { return server.log().contains("recv HEADERS frame"); }, 10000));
+        const std::optional<Error> untrusted = fetchError(server.url(QStringLiteral("/feed.xml")));
+        QVERIFY(untrusted);
+        QCOMPARE(untrusted->kind(), Error::Kind::Network);
     }
 
     void theStatusIsKept()

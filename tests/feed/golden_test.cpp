@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "feed/EntryDisplay.h"
 #include "feed/Listing.h"
+#include "xml/XmlParse.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,27 @@ QString dump(const QString &path)
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+// The document bytes give, parsed as they arrive in pieces of the size given
+// (0: whole), written out again; or the error they end on.
+QByteArray parsedInPieces(const QByteArray &bytes, qsizetype piece)
+{
+    DocumentParser parser(QStringLiteral("feed.xml"));
+    try {
+        parser.begin({});
+        for (qsizetype at = 0; at < bytes.size(); at += piece ? piece : bytes.size())
+            parser.take(QByteArrayView(bytes).sliced(at, std::min(piece ? piece : bytes.size(), bytes.size() - at)));
+        parser.end();
+    } catch (const Error &error) {
+        return "error: " + errorLine(error).toUtf8() + ' ' + error.details().detail.toUtf8();
+    }
+    xmlChar *text = nullptr;
+    int size = 0;
+    xmlDocDumpMemoryEnc(parser.document().get(), &text, &size, "UTF-8");
+    const QByteArray written(reinterpret_cast<const char *>(text), size);
+    xmlFree(text);
+    return written;
+}
+
 } // namespace
 
 class GoldenTest : public QObject {
@@ -117,6 +139,20 @@ private slots:
         }
         QVERIFY2(expectedFile.open(QIODevice::ReadOnly), qPrintable(expectedPath + QStringLiteral(" is missing")));
         QCOMPARE(actual, QString::fromUtf8(expectedFile.readAll()));
+    }
+
+    // A feed reads alike however its bytes are cut as they arrive: a byte
+    // order mark, a declaration, a character or a CR LF cut in two.
+    void piecesDoNotMatter_data() { feeds_data(); }
+    void piecesDoNotMatter()
+    {
+        QFETCH(QString, feed);
+        QFile file(QDir(kFeeds).filePath(feed));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QByteArray whole = parsedInPieces(bytes, 0);
+        for (const qsizetype piece : {1, 2, 3, 5, 255, 257})
+            QCOMPARE(parsedInPieces(bytes, piece), whole);
     }
 };
 

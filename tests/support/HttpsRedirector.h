@@ -1,8 +1,8 @@
 #pragma once
 
 // An https server on 127.0.0.1 that answers every request with a redirect to
-// one address, and a certificate for it that this process's network access
-// then trusts. The certificate and its key serve these tests only.
+// one address. Its certificate, for 127.0.0.1, and the certificate's key
+// serve these tests only; a fetch trusts it when its policy says so.
 
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -14,10 +14,6 @@ public:
     explicit HttpsRedirector(const QByteArray &location) : location_(location)
     {
         const QSslCertificate certificate(kCertificate);
-        QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-        trusting.addCaCertificate(certificate);
-        QSslConfiguration::setDefaultConfiguration(trusting);
-
         QSslConfiguration serving = QSslConfiguration::defaultConfiguration();
         serving.setLocalCertificate(certificate);
         serving.setPrivateKey(QSslKey(kPrivateKey, QSsl::Ec));
@@ -39,19 +35,7 @@ public:
         return QStringLiteral("https://127.0.0.1:%1%2").arg(server_.serverPort()).arg(target);
     }
 
-private:
-    void answer(QTcpSocket *socket)
-    {
-        QByteArray &received = pending_[socket];
-        received += socket->readAll();
-        if (!received.contains("\r\n\r\n"))
-            return;
-        ++answered_;
-        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location_
-                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        socket->disconnectFromHost();
-    }
-
+    // The certificate and its key, for the tests' other https servers.
     static constexpr const char kCertificate[] = R"(-----BEGIN CERTIFICATE-----
 MIIBXDCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
 LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjEyNTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
@@ -69,6 +53,19 @@ YutHesCVagHKYV0CFTggE+8ELlOhRANCAAR0tJo5gN4FZe+vnDVEuH+nro26hO8v
 9ahvksBaGXa8fSvuPyPx4Rf+IIKqjRLOvD4HyJP+5e0BZJHhPePE6D41
 -----END PRIVATE KEY-----
 )";
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        QByteArray &received = pending_[socket];
+        received += socket->readAll();
+        if (!received.contains("\r\n\r\n"))
+            return;
+        ++answered_;
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + location_
+                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+    }
 
     QByteArray location_;
     QSslServer server_;

@@ -49,6 +49,7 @@ TestServer::TestServer()
         qFatal("test server: cannot listen on 127.0.0.1");
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
+            ++connections_;
             socket->setParent(this);
             connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
         }
@@ -117,7 +118,7 @@ void TestServer::send(QTcpSocket *socket, const Reply &reply)
     socket->write(response(reply));
     if (!reply.flood.isEmpty())
         flood(socket, reply.flood);
-    else if (!reply.stallAfterHeaders)
+    else if (!reply.stallAfterHeaders && !reply.keepAlive)
         socket->disconnectFromHost();
 }
 
@@ -134,7 +135,7 @@ QByteArray TestServer::response(const Reply &reply)
     }
     if (!hasLength && !reply.closeDelimited)
         response += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-    response += "Connection: close\r\n\r\n";
+    response += reply.keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
     return reply.stallAfterHeaders ? response : response + reply.body;
 }
 

@@ -28,6 +28,7 @@ public:
         bool silent = false;            // take the request and never answer
         // Answers only after this long, as a slow server does.
         std::chrono::milliseconds delay{0};
+        bool keepAlive = false; // the connection stays open for the next request
     };
 
     struct Request {
@@ -47,6 +48,8 @@ public:
     void page(const QString &target, const QByteArray &body, const QByteArray &contentType = "text/html");
 
     const QList<Request> &requests() const { return requests_; }
+    // The connections clients have opened.
+    int connections() const { return connections_; }
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
     // Requests of the program's that lacked its headers.
@@ -65,4 +68,5 @@ private:
     QMap<QString, Reply> routes_;
     QList<Request> requests_;
     QStringList violations_;
+    int connections_ = 0;
 };

@@ -333,56 +333,48 @@ private slots:
         }
     }
 
-    // Entities may add to a document up to its own size (at least 1 MiB), and
-    // a document may hold up to a million elements: the tree a small reply
-    // gives stays small.
-    void documentGrowthIsBounded_data()
+    // Whatever a document is made of, its parse stops once libxml2 has
+    // allocated more than the budget: one rule for every kind of node. The
+    // table uses a budget of 4 MiB, so that its documents stay small.
+    void treeMemoryIsBounded_data()
     {
         QTest::addColumn<QByteArray>("xml");
-        QTest::addColumn<QString>("refusal"); // the error's detail; empty: the document loads
+        QTest::addColumn<bool>("refused");
+        const auto repeated = [](const QByteArray &piece, int times) { return "<r>" + piece.repeated(times) + "</r>"; };
+        QTest::newRow("elements") << repeated("<a/>", 100'000) << true;
+        QTest::newRow("comments") << repeated("<!---->", 100'000) << true;
+        QTest::newRow("processing instructions") << repeated("<?p?>", 100'000) << true;
+        QTest::newRow("text between elements") << repeated("<a/>t", 100'000) << true;
+        QTest::newRow("cdata sections") << repeated("<![CDATA[c]]><a/>", 100'000) << true;
+        QByteArray attributes = "<r";
+        for (int i = 0; i < 60'000; ++i)
+            attributes += " a" + QByteArray::number(i) + "=''";
+        QTest::newRow("attributes") << attributes + "/>" << true;
+        QByteArray namespaces = "<r";
+        for (int i = 0; i < 60'000; ++i)
+            namespaces += " xmlns:n" + QByteArray::number(i) + "='u'";
+        QTest::newRow("namespace declarations") << namespaces + "/>" << true;
         const QByteArray entries = "<!DOCTYPE r [<!ENTITY e '" + QByteArray("<item/>").repeated(1000) + "'>]><r>";
-        QTest::newRow("entity of 1000 entries, 11 KB") << entries + QByteArray("&e;").repeated(1300) + "</r>"
-                                                       << "its entities expand to more than 1048576 characters";
-        QTest::newRow("entity of 1000 entries, 140 times") << entries + QByteArray("&e;").repeated(140) + "</r>"
-                                                           << "";
-        QTest::newRow("entity of 1000 entries in an attribute")
-            << entries + "<a v='" + QByteArray("&e;").repeated(200) + "'/></r>"
-            << "its entities expand to more than 1048576 characters";
-        const QByteArray padding = "<!--" + QByteArray(1024 * 1024, 'x') + "-->";
-        QTest::newRow("expansion as large as the document")
-            << entries + padding + QByteArray("&e;").repeated(140) + "</r>"
-            << "";
-        QTest::newRow("expansion twice the document") << entries + padding + QByteArray("&e;").repeated(300) + "</r>"
-                                                      << "its entities expand to more than "
-                + QString::number(entries.size() + padding.size() + 900 + 4) + " characters";
-        const QByteArray nested = "<!DOCTYPE r [<!ENTITY a '" + QByteArray(1000, 'a') + "'><!ENTITY b '"
-            + QByteArray("&a;").repeated(100) + "'>]><r>";
-        QTest::newRow("entities within entities") << nested + QByteArray("&b;").repeated(11) + "</r>"
-                                                  << "its entities expand to more than 1048576 characters";
-        const qsizetype limit = ParseBudget::kMaxElements;
-        QTest::newRow("a million elements") << "<r>" + QByteArray("<a/>").repeated(limit - 1) + "</r>"
-                                            << "";
-        QTest::newRow("a million and one elements") << "<r>" + QByteArray("<a/>").repeated(limit) + "</r>"
-                                                    << "it holds more than 1000000 elements";
-        // Within the expansion allowed: a 4 MiB document whose entities add
-        // 4 MB.
-        const QByteArray small = "<!DOCTYPE r [<!ENTITY e '" + QByteArray("<i/>").repeated(1000) + "'>]><r><!--"
-            + QByteArray(4 * 1024 * 1024, 'x') + "-->";
-        QTest::newRow("elements through entities") << small + QByteArray("&e;").repeated(1000) + "</r>"
-                                                   << "it holds more than 1000000 elements";
+        QTest::newRow("entity of 1000 elements, 11 KB") << entries + QByteArray("&e;").repeated(1300) + "</r>" << true;
+        QTest::newRow("entity of 1000 elements, 10 times")
+            << entries + QByteArray("&e;").repeated(10) + "</r>" << false;
+        QTest::newRow("a document within the budget") << repeated("<a>text</a>", 5'000) << false;
     }
-    void documentGrowthIsBounded()
+    void treeMemoryIsBounded()
     {
         QFETCH(QByteArray, xml);
-        QFETCH(QString, refusal);
+        QFETCH(bool, refused);
+        DocumentParser parser(QStringLiteral("feed.xml"), 4 * 1024 * 1024);
         try {
-            ParseXml(xml, QStringLiteral("feed.xml"));
-            QVERIFY2(refusal.isEmpty(), "loaded");
+            parser.begin({});
+            parser.take(xml);
+            parser.end();
+            QVERIFY2(!refused, "loaded");
+            QVERIFY(parser.document());
         } catch (const Error &error) {
-            QVERIFY2(!refusal.isEmpty(), qPrintable(error.message()));
-            QCOMPARE(error.kind(), Error::Kind::TooLarge);
+            QVERIFY2(refused, qPrintable(error.message()));
+            QVERIFY2(error.kind() == Error::Kind::TooLarge, qPrintable(error.message()));
             QCOMPARE(error.details().subject, QStringLiteral("feed.xml"));
-            QCOMPARE(error.details().detail, refusal);
         }
     }
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace Tovrel {
+
+// Text from a feed or a file may run to millions of characters, and laying
+// out text costs in proportion to its length: a window caption, a label or a
+// list line that long would hold the window up for seconds each time it is
+// drawn. What the window shows of such a text is its beginning and its end,
+// a few thousand characters joined by "…", far more than any window shows;
+// the text itself is kept whole.
+inline constexpr qsizetype kMaxShownCharacters = 4000;
+
+QString ShownText(const QString &text);
+
+} // namespace Tovrel
