@@ -1,0 +1,68 @@
+#include "store/StoreFiles.h"
+
+#include "core/FileError.h"
+#include "store/StoreText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Tovrel {
+
+namespace {
+
+// Why the folder cannot be made: what the last system call said, where
+// "it exists already" means a file in the folder's way.
+QString folderReason()
+{
+    if (errno == EEXIST)
+        return SystemErrorText(ENOTDIR);
+    return errno ? SystemErrorText(errno) : StoreText::tr("its folder cannot be made");
+}
+
+} // namespace
+
+void PrepareStoreFiles(const QString &path)
+{
+    if (path.isEmpty())
+        throw UnavailableProblem(path, StoreText::tr("there is no folder for it: HOME is not set, or is the root"));
+    const QString folder = QFileInfo(path).absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+        throw UnavailableProblem(path, folderReason());
+    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (file < 0)
+        throw UnavailableProblem(path, SystemErrorText(errno));
+    const bool tightened = ::fchmod(file, 0600) == 0;
+    const int error = errno;
+    ::close(file);
+    if (!tightened)
+        throw UnavailableProblem(path, SystemErrorText(error));
+}
+
+QString MoveAside(const QString &path, const QDateTime &when)
+{
+    const QString stamped =
+        path + QStringLiteral(".damaged-") + when.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = stamped;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stamped + QLatin1Char('-') + QString::number(n);
+    QFile file(path);
+    if (!file.rename(target))
+        throw UnavailableProblem(path,
+                                 StoreText::tr("it is damaged and cannot be moved aside: %1").arg(file.errorString()));
+    // The log holds the last commits of the damaged file and goes with it,
+    // so that the two still open together. Left behind it would be read
+    // into the new store; the shared-memory index is rebuilt from the log.
+    const QString log = path + QStringLiteral("-wal");
+    if (QFileInfo::exists(log) && !QFile::rename(log, target + QStringLiteral("-wal")) && !QFile::remove(log))
+        throw UnavailableProblem(path, StoreText::tr("the log of the damaged store cannot be moved aside"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    return target;
+}
+
+} // namespace Tovrel
