@@ -5,9 +5,19 @@
 #include "store/SqlConnection.h"
 #include "store/SqlStatement.h"
 #include "store/StoreFiles.h"
-#include "store/StoreText.h"
+#include "store/StoreProblem.h"
+
+#include <QCoreApplication>
 
 namespace Tovrel {
+
+namespace {
+
+struct StoreText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+};
+
+} // namespace
 
 EntryStore::EntryStore(const QString &path, Clock clock) : path_(path), clock_(std::move(clock))
 {

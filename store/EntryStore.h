@@ -39,7 +39,8 @@ struct RecordedFeed {
 // Nothing it does throws: a store that fails stops keeping marks (every
 // method then does nothing and answers empty) and leaves a problem to tell
 // the user. A damaged database file costs its marks, nothing more: it is
-// moved aside and a new store begun in its place.
+// moved aside and a new store begun in its place. Used on the thread that
+// made it, as Qt's database connections are.
 class EntryStore {
 public:
     // Opens the store at path, or makes it.

@@ -1,9 +1,9 @@
 #include "store/SqlConnection.h"
 
-#include "core/FileError.h"
 #include "store/SqlStatement.h"
-#include "store/StoreText.h"
+#include "store/StoreProblem.h"
 
+#include <QCoreApplication>
 #include <QSqlError>
 #include <atomic>
 
@@ -11,11 +11,20 @@ namespace Tovrel {
 
 namespace {
 
+struct StoreText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+};
+
 constexpr QLatin1StringView kDriver("QSQLITE");
 
 // Longer than the longest write of the store (a first recording of a very
 // large feed), short enough that the window is never held for long.
 constexpr int kBusyTimeoutMs = 2000;
+
+// Room for the pages of a feed of 100 000 entries, which a recording reads
+// whole: read again from the file each time, they would cost more than the
+// rest of the recording.
+constexpr int kCacheKiB = 16 * 1024;
 
 // Qt names each connection; two stores in one process each have their own.
 QString uniqueName()
@@ -29,7 +38,7 @@ QString uniqueName()
 SqlConnection::SqlConnection(const QString &path) : name_(uniqueName())
 {
     if (!QSqlDatabase::isDriverAvailable(kDriver))
-        throw FileError(path, StoreText::tr("the SQLite driver of Qt is not installed"));
+        throw UnavailableProblem(path, StoreText::tr("the SQLite driver of Qt is not installed"));
     database_ = QSqlDatabase::addDatabase(kDriver, name_);
     try {
         database_.setDatabaseName(path);
@@ -45,6 +54,7 @@ SqlConnection::SqlConnection(const QString &path) : name_(uniqueName())
         // power cut costs little, a commit that makes the window wait does
         // not.
         Run(database_, QStringLiteral("PRAGMA synchronous = NORMAL"));
+        Run(database_, QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
     } catch (...) {
         close();
         throw;

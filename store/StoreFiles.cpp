@@ -1,8 +1,9 @@
 #include "store/StoreFiles.h"
 
 #include "core/FileError.h"
-#include "store/StoreText.h"
+#include "store/StoreProblem.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,10 @@
 namespace Tovrel {
 
 namespace {
+
+struct StoreText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+};
 
 // Why the folder cannot be made: what the last system call said, where
 // "it exists already" means a file in the folder's way.
@@ -60,7 +65,10 @@ QString MoveAside(const QString &path, const QDateTime &when)
     // into the new store; the shared-memory index is rebuilt from the log.
     const QString log = path + QStringLiteral("-wal");
     if (QFileInfo::exists(log) && !QFile::rename(log, target + QStringLiteral("-wal")) && !QFile::remove(log))
-        throw UnavailableProblem(path, StoreText::tr("the log of the damaged store cannot be moved aside"));
+        throw UnavailableProblem(path,
+                                 StoreText::tr("the write-ahead log of the damaged record, %1, cannot be moved "
+                                               "aside")
+                                     .arg(log));
     QFile::remove(path + QStringLiteral("-shm"));
     return target;
 }

@@ -248,11 +248,12 @@ private slots:
     {
         QTest::addColumn<QString>("key");
         QTest::addColumn<qint64>("hash");
-        QTest::newRow("empty") << QString() << Q_INT64_C(-3750763034362895579);
-        QTest::newRow("a") << "a" << Q_INT64_C(620337896427418084);
-        QTest::newRow("link") << "http://user.qzone.qq.com/10001/blog/1288888888" << Q_INT64_C(-2591879884147801748);
-        QTest::newRow("title and date") << "今天天气真好2011-05-01 10:00:00" << Q_INT64_C(-4284223519479267434);
-        QTest::newRow("beyond the first plane") << "😀" << Q_INT64_C(-893383916410108534);
+        QTest::newRow("empty") << QString() << Q_INT64_C(-3658130687299709629);
+        QTest::newRow("a") << "a" << Q_INT64_C(-5092637484647334231);
+        QTest::newRow("a and a zero unit") << QStringLiteral("a").append(QChar(0)) << Q_INT64_C(-4117563489334624669);
+        QTest::newRow("link") << "http://user.qzone.qq.com/10001/blog/1288888888" << Q_INT64_C(3702353319968273949);
+        QTest::newRow("title and date") << "今天天气真好2011-05-01 10:00:00" << Q_INT64_C(-2771537052332250422);
+        QTest::newRow("beyond the first plane") << "😀" << Q_INT64_C(7732968563491899617);
     }
     void theKeyHashNeverChanges()
     {

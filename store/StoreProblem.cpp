@@ -1,17 +1,27 @@
-#include "store/StoreText.h"
+#include "store/StoreProblem.h"
 
 #include "core/FileError.h"
 #include "store/SqlStatement.h"
 
+#include <QCoreApplication>
 #include <cerrno>
 
 namespace Tovrel {
 
+namespace {
+
+struct StoreText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+};
+
+} // namespace
+
 Error UnavailableProblem(const QString &path, const QString &reason)
 {
-    return Error(Error::Kind::File,
-                 StoreText::tr("The entries you have read cannot be remembered: %1: %2").arg(path, reason), path,
-                 reason);
+    const QString message = path.isEmpty()
+        ? StoreText::tr("The entries you have read cannot be remembered: %1").arg(reason)
+        : StoreText::tr("The entries you have read cannot be remembered: %1: %2").arg(path, reason);
+    return Error(Error::Kind::File, message, path, reason);
 }
 
 Error MovedAsideProblem(const QString &path, const QString &reason, const QString &movedTo)

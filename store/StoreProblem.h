@@ -2,15 +2,11 @@
 
 #include "core/Error.h"
 
-#include <QCoreApplication>
+#include <QString>
 
 namespace Tovrel {
 
 struct SqlFailure;
-
-struct StoreText {
-    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
-};
 
 // The problem of a store that cannot be kept, of kind File: the store's
 // path and the reason.
