@@ -111,13 +111,20 @@ RecordedFeed RecordEntries(const QSqlDatabase &database, const QString &feed, co
         Prepare(database, QStringLiteral("SELECT hash, read_at IS NULL FROM entries WHERE feed = ? ORDER BY hash"));
     known.addBindValue(row.id);
     Run(known);
-    bool more = NextRow(known);
+    bool more = true;
+    qint64 knownHash = 0;
+    const auto nextKnown = [&] {
+        more = NextRow(known);
+        if (more)
+            knownHash = known.value(0).toLongLong();
+    };
+    nextKnown();
     QList<Given> fresh;
     for (qsizetype at = 0; at < given.size(); ++at) {
         const Given &entry = given.at(at);
-        while (more && known.value(0).toLongLong() < entry.hash)
-            more = NextRow(known);
-        if (more && known.value(0).toLongLong() == entry.hash) {
+        while (more && knownHash < entry.hash)
+            nextKnown();
+        if (more && knownHash == entry.hash) {
             recorded.unread[entry.index] = known.value(1).toBool();
             continue;
         }

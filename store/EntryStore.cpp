@@ -68,10 +68,10 @@ QHash<QString, int> EntryStore::unreadCounts()
 // the way (at the opening or later) moves the file aside and runs the work
 // again on a new store, once in the store's life: a store damaged twice is
 // on a disk that fails. Any other failure ends the store's keeping marks.
-bool EntryStore::run(const std::function<void(const QSqlDatabase &)> &work)
+void EntryStore::run(const std::function<void(const QSqlDatabase &)> &work)
 {
     if (givenUp_)
-        return false;
+        return;
     try {
         try {
             if (!connection_)
@@ -84,13 +84,11 @@ bool EntryStore::run(const std::function<void(const QSqlDatabase &)> &work)
             open();
             work(connection_->database());
         }
-        return true;
     } catch (const SqlFailure &failure) {
         giveUp(UnavailableProblem(path_, ReasonOf(failure)));
     } catch (const Error &problem) {
         giveUp(problem);
     }
-    return false;
 }
 
 void EntryStore::open()

@@ -66,7 +66,7 @@ public:
     QHash<QString, int> unreadCounts();
 
 private:
-    bool run(const std::function<void(const QSqlDatabase &)> &work);
+    void run(const std::function<void(const QSqlDatabase &)> &work);
     void open();
     void moveAside(const SqlFailure &damage);
     void giveUp(const Error &problem);

@@ -21,7 +21,7 @@ struct StoreText {
 };
 
 // Why the folder cannot be made: what the last system call said, where
-// "it exists already" means a file in the folder's way.
+// "it exists already" means a file in the way of a folder.
 QString folderReason()
 {
     if (errno == EEXIST)
@@ -35,17 +35,24 @@ void PrepareStoreFiles(const QString &path)
 {
     if (path.isEmpty())
         throw UnavailableProblem(path, StoreText::tr("there is no folder for it: HOME is not set, or is the root"));
+    // A folder that is there already is left as it is: it may be one the
+    // user shares, not the program's own.
     const QString folder = QFileInfo(path).absolutePath();
     errno = 0;
-    if (!QDir().mkpath(folder) || ::chmod(QFile::encodeName(folder).constData(), 0700) != 0)
+    if (!QDir().mkpath(QFileInfo(folder).absolutePath())
+        || (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST))
         throw UnavailableProblem(path, folderReason());
-    const int file = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Not blocking: a pipe in the file's place would hold the window.
+    const int file =
+        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
     if (file < 0)
         throw UnavailableProblem(path, SystemErrorText(errno));
-    const bool tightened = ::fchmod(file, 0600) == 0;
-    const int error = errno;
+    struct stat status {};
+    int error = ::fstat(file, &status) != 0 ? errno : !S_ISREG(status.st_mode) ? ENXIO : 0;
+    if (!error && ::fchmod(file, 0600) != 0)
+        error = errno;
     ::close(file);
-    if (!tightened)
+    if (error)
         throw UnavailableProblem(path, SystemErrorText(error));
 }
 

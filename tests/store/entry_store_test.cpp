@@ -381,6 +381,7 @@ private slots:
         QTest::newRow("the folder is a file") << "{work}/file/entries.sqlite";
         QTest::newRow("the file is a folder") << "{work}/folder";
         QTest::newRow("the file is a link") << "{work}/link";
+        QTest::newRow("the file is a pipe") << "{work}/pipe";
         QTest::newRow("no folder for it") << "";
     }
     void anUnusablePlaceLeavesNoStore()
@@ -389,6 +390,7 @@ private slots:
         write(work_->filePath(QStringLiteral("file")), "a file");
         QVERIFY(QDir(work_->path()).mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::link(path_, work_->filePath(QStringLiteral("link"))));
+        QVERIFY(::mkfifo(QFile::encodeName(work_->filePath(QStringLiteral("pipe"))).constData(), 0600) == 0);
         place.replace(QStringLiteral("{work}"), work_->path());
 
         EntryStore store(place, clock());
@@ -488,28 +490,32 @@ private slots:
         QCOMPARE(EntryStorePath(), storePath);
     }
 
-    // Only the user may enter the folder and read the files, also those
-    // found with looser permissions.
+    // Only the user may enter the folder the store makes, or read the
+    // files, also a file found readable by all. A folder that was there
+    // already is left as it was.
     void onlyTheUserMayReadTheStore_data()
     {
         QTest::addColumn<bool>("loose"); // the folder and the file there already, readable by all
-        QTest::newRow("new") << false;
-        QTest::newRow("loose") << true;
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("new") << false << 0700;
+        QTest::newRow("loose") << true << 0755;
     }
     void onlyTheUserMayReadTheStore()
     {
         QFETCH(bool, loose);
+        QFETCH(int, folderMode);
         const QString folder = work_->filePath(QStringLiteral("state/quenlar-tovrel"));
         const QString path = folder + QStringLiteral("/entries.sqlite");
         if (loose) {
-            EntryStore(path, clock()).record(QStringLiteral("feed"), entriesOf({"a"}));
+            QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            write(path, {});
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         }
         EntryStore store(path, clock());
         store.record(QStringLiteral("feed"), entriesOf({"a"}));
         QVERIFY(store.available());
-        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder), folderMode);
         QCOMPARE(modeOf(path), 0600);
         QCOMPARE(modeOf(path + QStringLiteral("-wal")), 0600);
         QCOMPARE(modeOf(path + QStringLiteral("-shm")), 0600);
