@@ -67,9 +67,11 @@ QString MoveAside(const QString &path, const QDateTime &when)
     if (!file.rename(target))
         throw UnavailableProblem(path,
                                  StoreText::tr("it is damaged and cannot be moved aside: %1").arg(file.errorString()));
-    // The log holds the last commits of the damaged file and goes with it,
-    // so that the two still open together. Left behind it would be read
-    // into the new store; the shared-memory index is rebuilt from the log.
+    // SQLite takes the log into the file as it closes it, where it can. A
+    // log left holds the last commits of the damaged file and goes with
+    // it, so that the two still open together: left behind it would be
+    // read into the new store. The shared-memory index is rebuilt from the
+    // log.
     const QString log = path + QStringLiteral("-wal");
     if (QFileInfo::exists(log) && !QFile::rename(log, target + QStringLiteral("-wal")) && !QFile::remove(log))
         throw UnavailableProblem(path,

@@ -318,6 +318,7 @@ private slots:
         QTest::addColumn<bool>("foundLater"); // only when the entries are read, not at the opening
         QTest::addColumn<bool>("earlierDamage");
         QTest::newRow("not a database") << "text" << false << false;
+        QTest::newRow("not a database, with a log") << "text and log" << false << false;
         QTest::newRow("empty header") << "zeros" << false << false;
         QTest::newRow("tables unreadable") << "first page" << false << false;
         QTest::newRow("entries unreadable") << "entries" << true << false;
@@ -329,8 +330,13 @@ private slots:
         QFETCH(bool, foundLater);
         QFETCH(bool, earlierDamage);
         const QString feed = QStringLiteral("feed");
-        if (damage == QLatin1StringView("text")) {
+        const QByteArray log = damage == QLatin1StringView("text and log") ? QByteArray(4096, 'L') : QByteArray();
+        if (damage.startsWith(QLatin1StringView("text"))) {
             write(path_, QByteArray("This is no database, only text that took its name.\n").repeated(100));
+            if (!log.isEmpty()) {
+                write(path_ + QStringLiteral("-wal"), log);
+                write(path_ + QStringLiteral("-shm"), QByteArray(32768, 'S'));
+            }
         } else if (damage == QLatin1StringView("zeros")) {
             write(path_, QByteArray(8192, '\0'));
         } else {
@@ -363,6 +369,11 @@ private slots:
         QCOMPARE(contents(movedTo), bytes);
         if (earlierDamage)
             QCOMPARE(contents(stamped), QByteArray("earlier"));
+        // SQLite, closing the damaged file, takes in its log where it can;
+        // what it leaves goes with the file, never into the new store.
+        if (QFileInfo::exists(movedTo + QStringLiteral("-wal")))
+            QCOMPARE(contents(movedTo + QStringLiteral("-wal")), log);
+        QVERIFY(log.isEmpty() || contents(path_ + QStringLiteral("-wal")) != log);
         QVERIFY(!QFileInfo::exists(movedTo + QStringLiteral("-shm")));
 
         // The new store: the feed starts afresh, and keeps marks again.
