@@ -21,14 +21,15 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_STRIP_FILES ON)
 # The libraries the program links, found by dpkg-shlibdeps, plus what Qt
 # loads at run time: the browser engine's helper process, the platform
-# plugins, the SVG icon engine that draws the window's icon, and Qt's own
-# Chinese translations (buttons, the browser views' menus). One package a
-# line.
+# plugins, the SVG icon engine that draws the window's icon, Qt's SQLite
+# driver that keeps the read marks, and Qt's own Chinese translations
+# (buttons, the browser views' menus). One package a line.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(tovrel_depends
     libqt6webenginecore6-bin
     qt6-qpa-plugins
     libqt6svg6
+    libqt6sql6-sqlite
     qt6-translations-l10n)
 list(JOIN tovrel_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Fonts for the Chinese texts; xdg-open, which starts the web browser for

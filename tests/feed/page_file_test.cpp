@@ -2,6 +2,7 @@
 // environment names, links where the folder or the file should be, a folder
 // of another user's.
 
+#include "Environment.h"
 #include "Workspace.h"
 #include "core/Error.h"
 #include "feed/PageFile.h"
@@ -17,32 +18,6 @@ using namespace Tovrel;
 namespace {
 
 const QString kApplication = QStringLiteral("tovrel-page-file-test");
-
-// Sets or, for a null value, unsets an environment variable for the life
-// of the object.
-class Environment {
-public:
-    Environment(const char *name, const QString &value) : name_(name), previous_(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value));
-    }
-    ~Environment()
-    {
-        if (previous_.isNull())
-            qunsetenv(name_);
-        else
-            qputenv(name_, previous_);
-    }
-    Environment(const Environment &) = delete;
-    Environment &operator=(const Environment &) = delete;
-
-private:
-    const char *name_;
-    QByteArray previous_;
-};
 
 std::optional<Error> writeError(const QString &body)
 {

@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = quenlar-tovrel ] || fail "Package is $(field Package)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
-for dependency in libqt6webenginewidgets6 libqt6widgets6 libqt6network6 libxml2 libqt6webenginecore6-bin qt6-qpa-plugins libqt6svg6 qt6-translations-l10n; do
+for dependency in libqt6webenginewidgets6 libqt6widgets6 libqt6network6 libxml2 libqt6webenginecore6-bin qt6-qpa-plugins libqt6svg6 libqt6sql6-sqlite qt6-translations-l10n; do
     field Depends | grep -q "\b$dependency\b" || fail "Depends lacks $dependency: $(field Depends)"
 done
 field Depends | grep -q -- "-dev\b" && fail "Depends names a development package: $(field Depends)"
