@@ -391,6 +391,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::Notifications</name>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::PageFile</name>
     <message>
         <source>cannot create the folder for the page file</source>
