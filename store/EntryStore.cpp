@@ -13,9 +13,14 @@ namespace Tovrel {
 
 namespace {
 
-struct StoreText {
-    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+struct OpeningText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
 };
+
+QString madeByANewerVersion()
+{
+    return OpeningText::tr("it was made by a newer version of the program");
+}
 
 } // namespace
 
@@ -96,7 +101,7 @@ void EntryStore::open()
     PrepareStoreFiles(path_);
     auto connection = std::make_unique<SqlConnection>(path_);
     if (!UpgradeSchema(connection->database()))
-        throw UnavailableProblem(path_, StoreText::tr("it was made by a newer version of the program"));
+        throw UnavailableProblem(path_, madeByANewerVersion());
     connection_ = std::move(connection);
 }
 

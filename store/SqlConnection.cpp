@@ -11,11 +11,16 @@ namespace Tovrel {
 
 namespace {
 
-struct StoreText {
-    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+struct ConnectionText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
 };
 
 constexpr QLatin1StringView kDriver("QSQLITE");
+
+QString driverMissing()
+{
+    return ConnectionText::tr("the SQLite driver of Qt is not installed");
+}
 
 // Longer than the longest write of the store (a first recording of a very
 // large feed), short enough that the window is never held for long.
@@ -38,7 +43,7 @@ QString uniqueName()
 SqlConnection::SqlConnection(const QString &path) : name_(uniqueName())
 {
     if (!QSqlDatabase::isDriverAvailable(kDriver))
-        throw UnavailableProblem(path, StoreText::tr("the SQLite driver of Qt is not installed"));
+        throw UnavailableProblem(path, driverMissing());
     database_ = QSqlDatabase::addDatabase(kDriver, name_);
     try {
         database_.setDatabaseName(path);

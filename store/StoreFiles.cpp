@@ -17,7 +17,7 @@ namespace Tovrel {
 namespace {
 
 struct StoreText {
-    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
 };
 
 // Why the folder cannot be made: what the last system call said, where

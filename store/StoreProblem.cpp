@@ -11,7 +11,7 @@ namespace Tovrel {
 namespace {
 
 struct StoreText {
-    Q_DECLARE_TR_FUNCTIONS(Tovrel::EntryStore)
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
 };
 
 } // namespace

@@ -66,69 +66,6 @@
     </message>
 </context>
 <context>
-    <name>Tovrel::EntryStore</name>
-    <message>
-        <source>The entries you have read cannot be remembered: %1</source>
-        <translation>无法记住你读过哪些日志：%1</translation>
-    </message>
-    <message>
-        <source>The entries you have read cannot be remembered: %1: %2</source>
-        <translation>无法记住你读过哪些日志：%1：%2</translation>
-    </message>
-    <message>
-        <source>The record of the entries you have read was damaged (%1: %2). It was moved to %3 and a new record begun: entries read before count as unread again</source>
-        <translation>你读过哪些日志的记录已损坏（%1：%2）。它已被移到 %3，并开始了一份新的记录：以前读过的日志重新算作未读</translation>
-    </message>
-    <message>
-        <source>another copy of the program kept it busy</source>
-        <translation>程序的另一个副本一直占用着它</translation>
-    </message>
-    <message>
-        <source>there is not enough memory</source>
-        <translation>内存不足</translation>
-    </message>
-    <message>
-        <source>it may only be read</source>
-        <translation>它只能读取，不能写入</translation>
-    </message>
-    <message>
-        <source>its contents are damaged</source>
-        <translation>它的内容已损坏</translation>
-    </message>
-    <message>
-        <source>it cannot be opened</source>
-        <translation>无法打开它</translation>
-    </message>
-    <message>
-        <source>it is not a database</source>
-        <translation>它不是数据库</translation>
-    </message>
-    <message>
-        <source>it was made by a newer version of the program</source>
-        <translation>它是由较新版本的程序建立的</translation>
-    </message>
-    <message>
-        <source>the SQLite driver of Qt is not installed</source>
-        <translation>没有安装 Qt 的 SQLite 驱动</translation>
-    </message>
-    <message>
-        <source>its folder cannot be made</source>
-        <translation>无法建立它的文件夹</translation>
-    </message>
-    <message>
-        <source>there is no folder for it: HOME is not set, or is the root</source>
-        <translation>没有可以存放它的文件夹：HOME 没有设置，或者是根目录</translation>
-    </message>
-    <message>
-        <source>it is damaged and cannot be moved aside: %1</source>
-        <translation>它已损坏，而且无法移开：%1</translation>
-    </message>
-    <message>
-        <source>the write-ahead log of the damaged record, %1, cannot be moved aside</source>
-        <translation>无法移开已损坏记录的预写式日志文件 %1</translation>
-    </message>
-</context>
-<context>
     <name>Tovrel::ErrorGuard</name>
     <message>
         <source>An unexpected error occurred</source>
@@ -560,6 +497,69 @@
     <message>
         <source>cannot create the lock that keeps a second copy of the program off the watch list</source>
         <translation>无法建立防止程序第二个副本同时使用关注列表的锁</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::Store</name>
+    <message>
+        <source>The entries you have read cannot be remembered: %1</source>
+        <translation>无法记住你读过哪些日志：%1</translation>
+    </message>
+    <message>
+        <source>The entries you have read cannot be remembered: %1: %2</source>
+        <translation>无法记住你读过哪些日志：%1：%2</translation>
+    </message>
+    <message>
+        <source>The record of the entries you have read was damaged (%1: %2). It was moved to %3 and a new record begun: entries read before count as unread again</source>
+        <translation>你读过哪些日志的记录已损坏（%1：%2）。它已被移到 %3，并开始了一份新的记录：以前读过的日志重新算作未读</translation>
+    </message>
+    <message>
+        <source>another copy of the program kept it busy</source>
+        <translation>程序的另一个副本一直占用着它</translation>
+    </message>
+    <message>
+        <source>there is not enough memory</source>
+        <translation>内存不足</translation>
+    </message>
+    <message>
+        <source>it may only be read</source>
+        <translation>它只能读取，不能写入</translation>
+    </message>
+    <message>
+        <source>its contents are damaged</source>
+        <translation>它的内容已损坏</translation>
+    </message>
+    <message>
+        <source>it cannot be opened</source>
+        <translation>无法打开它</translation>
+    </message>
+    <message>
+        <source>it is not a database</source>
+        <translation>它不是数据库</translation>
+    </message>
+    <message>
+        <source>it was made by a newer version of the program</source>
+        <translation>它是由较新版本的程序建立的</translation>
+    </message>
+    <message>
+        <source>the SQLite driver of Qt is not installed</source>
+        <translation>没有安装 Qt 的 SQLite 驱动</translation>
+    </message>
+    <message>
+        <source>its folder cannot be made</source>
+        <translation>无法建立它的文件夹</translation>
+    </message>
+    <message>
+        <source>there is no folder for it: HOME is not set, or is the root</source>
+        <translation>没有可以存放它的文件夹：HOME 没有设置，或者是根目录</translation>
+    </message>
+    <message>
+        <source>it is damaged and cannot be moved aside: %1</source>
+        <translation>它已损坏，而且无法移开：%1</translation>
+    </message>
+    <message>
+        <source>the write-ahead log of the damaged record, %1, cannot be moved aside</source>
+        <translation>无法移开已损坏记录的预写式日志文件 %1</translation>
     </message>
 </context>
 <context>
