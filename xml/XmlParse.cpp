@@ -9,6 +9,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
+#include <malloc.h>
 #include <vector>
 
 namespace Tovrel {
@@ -285,6 +286,22 @@ Error tooLarge(const QString &source, const QString &reason)
                  reason);
 }
 
+// Frees a document's tree. The C library keeps what a large tree gave back
+// for itself rather than for the system, and a window that lists a large
+// feed again would hold the old tree's memory for good: it is handed back.
+struct FreeDocument {
+    qint64 treeBytes;
+
+    void operator()(xmlDocPtr document) const
+    {
+        xmlFreeDoc(document);
+        if (treeBytes > kTrimAfterBytes)
+            malloc_trim(0);
+    }
+
+    static constexpr qint64 kTrimAfterBytes = 16 * 1024 * 1024;
+};
+
 // Bytes the first parse step gets at once: enough for a byte order mark and
 // an XML declaration, which tell how the rest is to be read.
 constexpr qsizetype kPrefixBytes = 256;
@@ -342,7 +359,7 @@ void DocumentParser::end()
         startParser();
     feed({}, true);
     xmlParserCtxtPtr context = parser_->context.get();
-    std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), [](xmlDocPtr doc) { xmlFreeDoc(doc); });
+    std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), FreeDocument(budget_.spent()));
     if (!document || !xmlDocGetRootElement(document.get()))
         throw describe(parser_->firstError, source_);
     {
