@@ -11,6 +11,7 @@
 #include "browser/ExternalBrowser.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
+#include "feed/FeedEntries.h"
 #include "feed/Listing.h"
 #include "feed/PageFile.h"
 #include "watchlist/WatchList.h"
@@ -23,7 +24,6 @@ namespace Tovrel {
 namespace {
 
 const QString kInformation = QStringLiteral("信息提示");
-const QString kPermissionDenied = QStringLiteral("对不起，您无权访问该用户的日志");
 
 } // namespace
 

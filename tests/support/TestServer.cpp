@@ -107,9 +107,13 @@ void TestServer::answer(QTcpSocket *socket)
 
     if (reply.silent)
         return;
-    if (reply.delay > std::chrono::milliseconds::zero())
-        QTimer::singleShot(reply.delay, socket, [socket, reply] { send(socket, reply); });
-    else
+    if (reply.delay > std::chrono::milliseconds::zero()) {
+        mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
+        QTimer::singleShot(reply.delay, socket, [this, socket, reply] {
+            --awaiting_;
+            send(socket, reply);
+        });
+    } else
         send(socket, reply);
 }
 

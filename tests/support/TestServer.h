@@ -50,6 +50,8 @@ public:
     const QList<Request> &requests() const { return requests_; }
     // The connections clients have opened.
     int connections() const { return connections_; }
+    // The most requests that waited for their delayed replies at one time.
+    int mostAwaitingAtOnce() const { return mostAwaiting_; }
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
     // Requests of the program's that lacked its headers.
@@ -69,4 +71,6 @@ private:
     QList<Request> requests_;
     QStringList violations_;
     int connections_ = 0;
+    int awaiting_ = 0;
+    int mostAwaiting_ = 0;
 };

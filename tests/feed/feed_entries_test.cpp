@@ -1,0 +1,82 @@
+// The entries a feed lists as the read state knows them: their keys, and
+// where reading them stops.
+
+#include "core/Error.h"
+#include "feed/FeedEntries.h"
+#include "xml/XmlParse.h"
+
+#include <QtTest>
+
+using namespace Tovrel;
+
+namespace {
+
+FeedEntries read(const QByteArray &xml)
+{
+    const std::shared_ptr<xmlDoc> document = ParseXml(xml, QStringLiteral("feed.xml"));
+    return ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+}
+
+QByteArray feed(const QByteArray &items)
+{
+    return "<rss><channel><title>t</title>" + items + "</channel></rss>";
+}
+
+} // namespace
+
+class FeedEntriesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keys_data()
+    {
+        QTest::addColumn<QByteArray>("item");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("guid first") << QByteArray("<item><guid>g</guid><link>l</link><title>t</title></item>") << "g";
+        QTest::newRow("then link") << QByteArray("<item><link>l</link><title>t</title></item>") << "l";
+        QTest::newRow("then title and date")
+            << QByteArray("<item><title>t</title><pubDate>d</pubDate></item>") << QStringLiteral("t\u001Fd");
+        QTest::newRow("a guid holding markup counts as none")
+            << QByteArray("<item><guid>g<b/></guid><link>l</link></item>") << "l";
+        QTest::newRow("nothing at all") << QByteArray("<item/>") << QStringLiteral("\u001F");
+    }
+    void keys()
+    {
+        QFETCH(QByteArray, item);
+        QFETCH(QString, key);
+        const FeedEntries entries = read(feed(item));
+        QCOMPARE(entries.root, FeedEntries::Root::Rss);
+        QCOMPARE(entries.entries.size(), 1);
+        QCOMPARE(entries.entries[0].key, key);
+    }
+
+    void roots_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<FeedEntries::Root>("root");
+        QTest::newRow("rss") << feed({}) << FeedEntries::Root::Rss;
+        QTest::newRow("permission denied")
+            << QByteArray("<e>对不起，您无权访问该用户的日志</e>") << FeedEntries::Root::PermissionDenied;
+        QTest::newRow("other") << QByteArray("<RSS/>") << FeedEntries::Root::Other;
+    }
+    void roots()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(FeedEntries::Root, root);
+        QCOMPARE(read(xml).root, root);
+    }
+
+    // As the entry list does: every node after the first item counts, and a
+    // title that is not plain text ends the reading.
+    void readingFollowsTheListing()
+    {
+        const FeedEntries entries = read(feed("<x/><item><title>a</title></item><other><title>b</title></other>"
+                                              "<item><title>c<b/></title></item><item><title>d</title></item>"));
+        QCOMPARE(entries.entries.size(), 2);
+        QCOMPARE(entries.entries[1].title, QStringLiteral("b"));
+        QVERIFY(entries.failure);
+    }
+};
+
+QTEST_GUILESS_MAIN(FeedEntriesTest)
+#include "feed_entries_test.moc"
