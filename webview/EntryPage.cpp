@@ -52,7 +52,7 @@ void UseUtf8ByDefault(QWebEnginePage *page)
 }
 
 EntryPage::EntryPage(QWebEngineProfile *profile, const QUrl &pageFile, QObject *parent)
-    : QWebEnginePage(profile, parent), pageFile_(pageFile)
+    : QuietPage(profile, parent), pageFile_(pageFile)
 {
     QWebEngineSettings *settings = this->settings();
     UseUtf8ByDefault(this);
@@ -91,11 +91,6 @@ bool EntryPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bo
     }
     emit refused(url);
     return false;
-}
-
-QWebEnginePage *EntryPage::createWindow(WebWindowType)
-{
-    return nullptr; // links that ask for a new window open nothing
 }
 
 } // namespace Tovrel

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QWebEnginePage>
+#include "webview/QuietPage.h"
+
 #include <functional>
 
 namespace Tovrel {
@@ -9,9 +10,10 @@ namespace Tovrel {
 // they are shown without scripts, plugins or storage, cannot reach local
 // files and get no permission they ask for. A body loads only what shows
 // it: the page file itself, its pictures, style sheets and fonts. Frames,
-// plugins, forms and refreshes load nothing. A link clicked in the body is
-// handed to followLink, and the view stays on the entry.
-class EntryPage : public QWebEnginePage {
+// plugins, forms and refreshes load nothing. A link clicked in the body,
+// one meant for a new window too, is handed to followLink, and the view
+// stays on the entry.
+class EntryPage : public QuietPage {
     Q_OBJECT
 
 public:
@@ -25,7 +27,6 @@ signals:
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
     QUrl pageFile_;

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 
 namespace Tovrel {
 
@@ -20,13 +21,20 @@ public:
                             parent))
     {
         view_->openInWebBrowser = options.openInWebBrowser;
+        QuietPage *page = nullptr;
         if (options.kind == EngineViewOptions::Kind::Entry) {
-            auto *page = new EntryPage(QWebEngineProfile::defaultProfile(), options.pageFile, view_);
-            page->followLink = options.openInWebBrowser;
-            view_->setPage(page);
+            auto *entryPage = new EntryPage(QWebEngineProfile::defaultProfile(), options.pageFile, view_);
+            entryPage->followLink = options.openInWebBrowser;
+            page = entryPage;
         } else {
-            UseUtf8ByDefault(view_->page());
+            page = new QuietPage(QWebEngineProfile::defaultProfile(), view_);
+            UseUtf8ByDefault(page);
+            // Windows a page's scripts open of their own accord are not
+            // wanted; a link the user opens in one goes to the web browser.
+            page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         }
+        page->openNewWindow = options.openInWebBrowser;
+        view_->setPage(page);
         if (options.loadFinished)
             QObject::connect(view_, &QWebEngineView::loadFinished, view_, options.loadFinished);
     }

@@ -194,26 +194,43 @@ private slots:
     }
 
     // A link clicked in a body opens in the user's web browser, through the
-    // same rule as 查看完整版; the view stays on the entry and loads
-    // nothing of the link's.
+    // same rule as 查看完整版, one meant for a new window too; the view stays
+    // on the entry, opens no window and loads nothing of the link's.
     void linksOpenInTheWebBrowser_data()
     {
         QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("opened");
-        QTest::newRow("web address") << "{server}/elsewhere" << true;
-        QTest::newRow("not a web address") << "file:///etc/passwd" << false;
+        const Qt::KeyboardModifiers none;
+        QTest::newRow("web address") << "{server}/elsewhere"
+                                     << "" << Qt::LeftButton << none << true;
+        QTest::newRow("not a web address") << "file:///etc/passwd"
+                                           << "" << Qt::LeftButton << none << false;
+        QTest::newRow("target _blank") << "{server}/elsewhere"
+                                       << "_blank" << Qt::LeftButton << none << true;
+        QTest::newRow("middle click") << "{server}/elsewhere"
+                                      << "" << Qt::MiddleButton << none << true;
+        QTest::newRow("ctrl click") << "{server}/elsewhere"
+                                    << "" << Qt::LeftButton << Qt::KeyboardModifiers(Qt::ControlModifier) << true;
+        QTest::newRow("target _blank, not a web address") << "file:///etc/passwd"
+                                                          << "_blank" << Qt::LeftButton << none << false;
     }
     void linksOpenInTheWebBrowser()
     {
         QFETCH(QString, href);
+        QFETCH(QString, target);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
         QFETCH(bool, opened);
         WindowFixture f;
         f.server.page("/elsewhere", "<p>another page</p>");
         const QString link = QString(href).replace(QStringLiteral("{server}"), f.server.url(QString()));
         const QString body = QStringLiteral("<html><head><title>entry</title></head><body style='margin:0'>"
-                                            "<a href='%1' style='display:block;width:100%;height:300px'>more</a>"
-                                            "</body></html>")
-                                 .arg(link);
+                                            "<a href='%1' target='%2' style='display:block;width:100%;"
+                                            "height:300px'>more</a></body></html>")
+                                 .arg(link, target);
         f.server.route("/feed", RssFeed(QStringLiteral("t"), {{QStringLiteral("a"), "http://x.example/", body, "d"}}));
         TForm1 &form = f.open(WindowFixture::Engine::On);
         ClickLine(form.ListBox1, 0);
@@ -224,7 +241,7 @@ private slots:
         const auto clicked = [&] { return !f.desktop.opened.isEmpty() || !f.desktop.boxes.isEmpty(); };
         for (int attempt = 0; attempt < 50 && !clicked(); ++attempt) {
             QTest::mouseMove(view->focusProxy(), QPoint(40, 40));
-            QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, QPoint(40, 40));
+            QTest::mouseClick(view->focusProxy(), button, modifiers, QPoint(40, 40));
             QVERIFY(QTest::qWaitFor(clicked, 400) || attempt < 49);
         }
         if (opened) {
@@ -238,6 +255,9 @@ private slots:
         QCOMPARE(view->url(), PageFileUrl());
         QCOMPARE(view->title(), QStringLiteral("entry"));
         QCOMPARE(f.server.hits("/elsewhere"), 0);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        QVERIFY(std::none_of(windows.begin(), windows.end(),
+                             [&form](QWidget *window) { return window != &form && window->isVisible(); }));
     }
 };
 

@@ -64,6 +64,34 @@ class InteractionTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // A home page whose scripts ask again and again never takes the window:
+    // its boxes are answered unseen, and a click on the watch view still
+    // lists that user.
+    void scriptBoxesNeverTakeTheWindow_data()
+    {
+        QTest::addColumn<QString>("ask");
+        QTest::newRow("alert") << "alert('again')";
+        QTest::newRow("confirm") << "confirm('again?')";
+        QTest::newRow("prompt") << "prompt('again?', 'x')";
+    }
+    void scriptBoxesNeverTakeTheWindow()
+    {
+        QFETCH(QString, ask);
+        Reader f;
+        f.server.page(
+            "/",
+            QStringLiteral("<script>function ask() { %1; setTimeout(ask, 0); } ask();</script>").arg(ask).toUtf8());
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        QWebEngineView *home = EngineViewOf(form.WebBrowser2);
+        QVERIFY(home);
+        QSignalSpy dismissed(home->page(), SIGNAL(dialogDismissed()));
+        QVERIFY(QTest::qWaitFor([&] { return dismissed.size() >= 3; }, 30000));
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        ClickLine(form.ListBox2, 1);
+        QCOMPARE(form.ListBox1->lines(), (QStringList{"b0", "b1"}));
+        QVERIFY(dismissed.size() >= 3);
+    }
+
     // The focus entering a list runs nothing, with lines or without; the
     // keyboard moving the selection then does.
     void focusAloneChangesNothing_data()
