@@ -217,6 +217,18 @@ XmlNode XmlNode::AddChild(const QString &name)
     return XmlNode(document_, child);
 }
 
+QString XmlNode::Attribute(const QString &name) const
+{
+    const xmlNodePtr node = checked();
+    if (node->type != XML_ELEMENT_NODE)
+        return QString();
+    const QByteArray utf8 = name.toUtf8();
+    xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(utf8.constData()));
+    const QString text = fromXml(value);
+    xmlFree(value);
+    return text;
+}
+
 XmlNode FindChild(const XmlNode &node, const QString &name)
 {
     return XmlNode(node.document_, findChild(node.checked(), name.toUtf8()));
@@ -255,6 +267,29 @@ void SetChildText(XmlNode &node, const QString &name, const QString &text)
     if (!child)
         child = node.AddChild(name);
     child.SetText(text);
+}
+
+DetachedNode::DetachedNode(const XmlNode &node)
+    : node_(node), parent_(node.checked()->parent), next_(node.checked()->next)
+{
+    xmlUnlinkNode(node_.node_);
+}
+
+DetachedNode::~DetachedNode()
+{
+    if (!restored_)
+        xmlFreeNode(node_.node_);
+}
+
+void DetachedNode::restore()
+{
+    // The node has no text node beside it to merge with (the parser joins
+    // neighbouring text), so it goes back as itself.
+    if (next_)
+        xmlAddPrevSibling(next_, node_.node_);
+    else
+        xmlAddChild(parent_, node_.node_);
+    restored_ = true;
 }
 
 } // namespace Tovrel
