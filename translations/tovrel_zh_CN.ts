@@ -340,6 +340,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::Opml</name>
+    <message>
+        <source>Quenlar Tovrel watch list</source>
+        <translation>Quenlar Tovrel 关注列表</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::PageFile</name>
     <message>
         <source>cannot create the folder for the page file</source>
@@ -502,6 +509,25 @@
     <message>
         <source>cannot create the lock that keeps a second copy of the program off the watch list</source>
         <translation>无法建立防止程序第二个副本同时使用关注列表的锁</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::WatchCommands</name>
+    <message>
+        <source>Import Watch List</source>
+        <translation>导入关注列表</translation>
+    </message>
+    <message>
+        <source>OPML files and watch lists (*.opml *.xml);;All files (*)</source>
+        <translation>OPML 文件和关注列表 (*.opml *.xml);;所有文件 (*)</translation>
+    </message>
+    <message>
+        <source>Export Watch List</source>
+        <translation>导出关注列表</translation>
+    </message>
+    <message>
+        <source>OPML files (*.opml);;All files (*)</source>
+        <translation>OPML 文件 (*.opml);;所有文件 (*)</translation>
     </message>
 </context>
 <context>
