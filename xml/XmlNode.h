@@ -88,12 +88,18 @@ public:
     // Puts the node back before the sibling that followed it, or last when
     // none did.
     void restore();
+    // Leaves the node out for good: frees it now, and joins the siblings it
+    // stood between when they are two texts or two CDATA sections, as
+    // reading a saved copy back joins them. True when they were joined: the
+    // second is then freed too.
+    bool discard();
 
 private:
     XmlNode node_; // keeps the document alive while the node is out of it
     xmlNodePtr parent_;
+    xmlNodePtr previous_;
     xmlNodePtr next_;
-    bool restored_ = false;
+    bool out_ = true; // not yet restored or freed
 };
 
 } // namespace Tovrel

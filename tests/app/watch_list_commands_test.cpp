@@ -530,6 +530,36 @@ private slots:
         QCOMPARE(f.desktop.remarksAsked, QStringList());
     }
 
+    // While a feed loads the window takes no input: no key, click or menu
+    // starts a command inside the handler that waits.
+    void nothingStartsWhileAFeedLoads()
+    {
+        Services f(kThreeUsers);
+        f.serveUser("102", TestServer::Reply{.silent = true});
+        TForm1 &form = f.open();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        ClickLine(form.ListBox2, 0);
+        f.desktop.questionAnswers = {true, true};
+        f.desktop.remarkAnswers = {QStringLiteral("x")};
+        MenuSeen seen;
+        bool fetching = false;
+        QTimer::singleShot(0, &form, [&] {
+            fetching = form.fetchProgress.fetching();
+            QTest::keyClick(form.ListBox2, Qt::Key_Delete);
+            QTest::keyClick(form.ListBox2, Qt::Key_F2);
+            seen = UseMenu([&] { RightClick(form.ListBox2, LineCentre(form.ListBox2, 2)); }, kRemove);
+            form.fetchProgress.cancel();
+        });
+        ClickLine(form.ListBox2, 1);
+
+        QVERIFY(fetching);
+        QCOMPARE(seen.items, QStringList());
+        QCOMPARE(f.desktop.boxes, QList<Box>());
+        QCOMPARE(f.desktop.remarksAsked, QStringList());
+        QCOMPARE(form.ListBox2->lines(), kThreeLines);
+        QCOMPARE(f.workspace.read("list.xml"), kThreeUsers);
+    }
+
     // The real question box: 确定 and 取消, 取消 the default and Esc's
     // answer, the line's text as it stands.
     void theQuestionBox_data()

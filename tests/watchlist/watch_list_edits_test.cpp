@@ -62,6 +62,12 @@ private slots:
                                           << 1 << QStringList{"qq: a|1"} << false;
         QTest::newRow("the only one") << QByteArray("<l><qq><Name>a</Name><num>1</num></qq></l>") << 0 << 0
                                       << QStringList() << true;
+        // The texts on either side read back from the file as one.
+        QTest::newRow("between two texts, the second opened")
+            << QByteArray("<l>a<qq><num>1</num></qq>b<qq><num>2</num></qq></l>") << 1 << 2
+            << QStringList{"#text: |", "qq: |2"} << true;
+        QTest::newRow("between two CDATA sections") << QByteArray("<l><![CDATA[a]]><!-- c --><![CDATA[b]]></l>") << 1
+                                                    << 0 << QStringList{"#cdata-section: |"} << false;
     }
     void removal()
     {
@@ -80,7 +86,9 @@ private slots:
         QCOMPARE(SavedWatchEntries(QStringLiteral("list.xml")), entries);
         QCOMPARE(list.state.watchNode, watchNodeCleared ? XmlNode() : openedEntry);
         if (!watchNodeCleared && openedEntry)
-            QCOMPARE(WatchLine(list.state.watchNode), WatchLine(list.document.DocumentElement().ChildAt(opened - 1)));
+            QCOMPARE(list.state.watchNode, list.document.DocumentElement().ChildAt(std::min(opened, row)));
+        if (entries.value(0).startsWith(QLatin1Char('#')))
+            QCOMPARE(list.document.DocumentElement().FirstChild().Text(), QStringLiteral("ab"));
     }
 
     void removingOutsideTheListChangesNothing()
@@ -130,6 +138,28 @@ private slots:
         OpenedList list("<l><qq><Name> 甲 </Name><num>1</num></qq><qq><num>2</num></qq></l>");
         QCOMPARE(WatchEntryName(list.document, 0), QStringLiteral(" 甲 "));
         QCOMPARE(WatchEntryName(list.document, 1), QString());
+    }
+
+    // A comment or text among the entries shows as a line, but has no name
+    // to change.
+    void aLineThatIsNoUserHasNoName()
+    {
+        const QByteArray listXml = "<l><!-- c --><qq><num>1</num></qq>text</l>";
+        OpenedList list(listXml);
+        for (int row : {0, 2}) {
+            for (const auto &ask : std::initializer_list<std::function<void()>>{
+                     [&] { WatchEntryName(list.document, row); },
+                     [&] { RenameWatchEntry(list.document, row, QStringLiteral("x")); }}) {
+                try {
+                    ask();
+                    QFAIL("named");
+                } catch (const Error &error) {
+                    QCOMPARE(error.kind(), Error::Kind::Content);
+                }
+            }
+        }
+        QCOMPARE(list.workspace.read("list.xml"), listXml);
+        QCOMPARE(WatchEntries(list.document), (QStringList{"#comment: |", "qq: |1", "#text: |"}));
     }
 
     // A directory in the file's place makes the save fail, for root too.
