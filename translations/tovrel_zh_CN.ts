@@ -546,6 +546,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::WatchListEdits</name>
+    <message>
+        <source>Line %1 of the watch list is no watched user and has no remark</source>
+        <translation>关注列表的第 %1 行不是关注的用户，没有备注</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::WebView</name>
     <message>
         <source>Open Link in Web Browser</source>
