@@ -105,8 +105,9 @@ void ListBox::keyPressEvent(QKeyEvent *event)
     // Qt makes the Menu key a menu event only when no widget takes the key,
     // and Shift+F10 never; both are taken here alike.
     if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
-        const QRect line = visualRect(currentIndex());
-        const QPoint at = currentRow() >= 0 ? line.bottomLeft() : QPoint();
+        if (currentRow() >= 0)
+            scrollTo(currentIndex());
+        const QPoint at = currentRow() >= 0 ? visualRect(currentIndex()).bottomLeft() : QPoint();
         QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
         contextMenuEvent(&menu);
         return;

@@ -12,9 +12,9 @@ namespace Tovrel {
 // releases the left button over a line (the same line again, or the line a
 // drag ended on) and when the user moves the selection with the keyboard.
 // The focus entering the list, a right click and the program's own changes
-// report nothing. A right click, the Menu key and Shift+F10 ask for the
-// menu of a line instead. The lines are a model under the view, so a list of many
-// thousands of lines is filled or emptied at once.
+// report nothing; a right click, the Menu key and Shift+F10 ask for the menu
+// of a line instead. The lines are a model under the view, so a list of
+// many thousands of lines is filled or emptied at once.
 class ListBox : public QListView {
     Q_OBJECT
 
