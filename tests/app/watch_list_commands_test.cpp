@@ -32,7 +32,6 @@ const QString kRemove = QStringLiteral("取消关注");
 const QString kRename = QStringLiteral("修改备注…");
 const QString kImport = QStringLiteral("导入关注列表…");
 const QString kExport = QStringLiteral("导出关注列表…");
-const QString kHost = QStringLiteral("{host}"); // the test server, in an import file
 
 Box Question(const QString &line)
 {
@@ -640,8 +639,12 @@ private slots:
             QCOMPARE(edit->text(), name);
             QCOMPARE(edit->selectedText(), name);
             QStringList buttons;
-            for (QPushButton *each : dialog->findChildren<QPushButton *>())
+            for (QPushButton *each : dialog->findChildren<QPushButton *>()) {
                 buttons << each->text() + (each->isDefault() ? QStringLiteral(" (default)") : QString());
+                QAccessibleInterface *button = QAccessible::queryAccessibleInterface(each);
+                QVERIFY(button);
+                QCOMPARE(button->text(QAccessible::Name), each->text());
+            }
             buttons.sort();
             QCOMPARE(buttons, (QStringList{"取消", "确定 (default)"}));
             QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(edit);
