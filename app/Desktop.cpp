@@ -1,15 +1,40 @@
 #include "app/Desktop.h"
 
+#include "app/RemarkDialog.h"
+
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QPushButton>
 
 namespace Tovrel {
+
+namespace {
+
+// A file dialog answers an empty path when cancelled.
+std::optional<QString> Chosen(const QString &path)
+{
+    return path.isEmpty() ? std::nullopt : std::optional<QString>(path);
+}
+
+} // namespace
 
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString &text, const QString &title)
 {
     auto box = std::make_unique<QMessageBox>(icon, title, QString(), QMessageBox::Ok, QApplication::activeWindow());
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    return box;
+}
+
+std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString &title)
+{
+    auto box = MakeMessageBox(QMessageBox::Question, text, title);
+    box->removeButton(box->button(QMessageBox::Ok));
+    box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
     return box;
 }
 
@@ -26,6 +51,32 @@ void RealDesktop::ShowError(const QString &text, const QString &title, const Err
 bool RealDesktop::OpenUrl(const QUrl &url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+bool RealDesktop::askQuestion(const QString &text, const QString &title)
+{
+    const auto box = MakeQuestionBox(text, title);
+    box->exec();
+    return box->buttonRole(box->clickedButton()) == QMessageBox::AcceptRole;
+}
+
+std::optional<QString> RealDesktop::askRemark(const QString &remark)
+{
+    const auto dialog = MakeRemarkDialog(remark);
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog->remark();
+}
+
+std::optional<QString> RealDesktop::askSaveFileName(const QString &title, const QString &suggestedPath,
+                                                    const QString &filter)
+{
+    return Chosen(QFileDialog::getSaveFileName(QApplication::activeWindow(), title, suggestedPath, filter));
+}
+
+std::optional<QString> RealDesktop::askOpenFileName(const QString &title, const QString &folder, const QString &filter)
+{
+    return Chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter));
 }
 
 } // namespace Tovrel

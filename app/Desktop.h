@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace Tovrel {
 
@@ -21,18 +22,40 @@ public:
     virtual void ShowError(const QString &text, const QString &title, const Error &error) = 0;
     // Opens the address in the user's web browser; false when none starts.
     virtual bool OpenUrl(const QUrl &url) = 0;
+    // A modal question box with the buttons 确定 and 取消, 取消 the default,
+    // owned by the active window; true when the user chose 确定.
+    virtual bool askQuestion(const QString &text, const QString &title) = 0;
+    // The dialog 修改备注 holding remark; what it holds when the user chose
+    // 确定, nothing when the user cancelled.
+    virtual std::optional<QString> askRemark(const QString &remark) = 0;
+    // A dialog choosing where to save a file, suggesting suggestedPath; the
+    // path chosen, nothing when the user cancelled. filter is in the form
+    // QFileDialog takes.
+    virtual std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
+                                                   const QString &filter) = 0;
+    // A dialog choosing an existing file, starting in folder; the path chosen.
+    virtual std::optional<QString> askOpenFileName(const QString &title, const QString &folder,
+                                                   const QString &filter) = 0;
 };
 
 // The box RealDesktop shows: one OK button, owned by the active window. Its
 // text may come from a feed, a server or a file, and is shown as it stands,
 // never as markup.
 std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QString &text, const QString &title);
+// The question box RealDesktop shows: a message box whose buttons are 确定
+// and 取消, 取消 the default and the answer of Esc.
+std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString &title);
 
 class RealDesktop : public Desktop {
 public:
     void ShowNotice(const QString &text, const QString &title) override;
     void ShowError(const QString &text, const QString &title, const Error &error) override;
     bool OpenUrl(const QUrl &url) override;
+    bool askQuestion(const QString &text, const QString &title) override;
+    std::optional<QString> askRemark(const QString &remark) override;
+    std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
+                                           const QString &filter) override;
+    std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override;
 };
 
 } // namespace Tovrel

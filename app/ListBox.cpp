@@ -2,6 +2,7 @@
 
 #include "app/ShownText.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStringListModel>
@@ -123,11 +124,29 @@ void ListBox::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ListBox::keyPressEvent(QKeyEvent *event)
 {
+    // Qt makes the Menu key a menu event only when no widget takes the key,
+    // and Shift+F10 never; both are taken here alike.
+    if (event->key() == Qt::Key_Menu || (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        if (currentRow() >= 0)
+            scrollTo(currentIndex());
+        const QPoint at = currentRow() >= 0 ? visualRect(currentIndex()).bottomLeft() : QPoint();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        contextMenuEvent(&menu);
+        return;
+    }
     const QModelIndex before = currentIndex();
     const bool selectedBefore = currentRow() >= 0;
     QListView::keyPressEvent(event);
     if (currentRow() >= 0 && (currentIndex() != before || !selectedBefore))
         emit lineClicked();
+}
+
+void ListBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    // The position of a right click is the viewport's, as indexAt takes it.
+    const int row = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()).row() : currentRow();
+    emit menuRequested(row, event->globalPos());
+    event->accept();
 }
 
 } // namespace Tovrel

@@ -12,8 +12,9 @@ namespace Tovrel {
 // releases the left button over a line (the same line again, or the line a
 // drag ended on) and when the user moves the selection with the keyboard.
 // The focus entering the list, a right click and the program's own changes
-// report nothing. The lines are a model under the view, so a list of many
-// thousands of lines is filled or emptied at once.
+// report nothing; a right click, the Menu key and Shift+F10 ask for the menu
+// of a line instead. The lines are a model under the view, so a list of
+// many thousands of lines is filled or emptied at once.
 class ListBox : public QListView {
     Q_OBJECT
 
@@ -29,6 +30,10 @@ public:
 
 signals:
     void lineClicked();
+    // The menu of line row, to be shown at globalPosition: the line under
+    // the pointer for a right click, the current line for a key; -1 when
+    // there is no such line.
+    void menuRequested(int row, QPoint globalPosition);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -36,6 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QStringListModel *model_;

@@ -204,6 +204,7 @@ void TForm1::connectHandlers()
         connect(edit, &QLineEdit::returnPressed, this, [this] { guarded(&TForm1::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
+    connectWatchCommands();
 }
 
 void TForm1::guarded(void (TForm1::*handler)())

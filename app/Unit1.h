@@ -79,6 +79,16 @@ private:
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
     void guarded(void (TForm1::*handler)());
+    void guarded(void (TForm1::*command)(int), int row);
+
+    // The watch view's menu and keys (Unit1WatchCommands.cpp); row is a line
+    // of the watch view, -1 for none.
+    void connectWatchCommands();
+    void showWatchMenu(int row, QPoint globalPosition);
+    void stopWatching(int row);
+    void changeRemark(int row);
+    void importWatchList();
+    void exportWatchList();
 
     // Shows what a listing returned; false, showing nothing, for a root
     // other than "rss".

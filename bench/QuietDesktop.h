@@ -5,7 +5,8 @@
 #include <QStringList>
 
 // The benchmark's desktop: nothing may wait for a user, so boxes are only
-// recorded (and written to the standard error), and no browser is started.
+// recorded (and written to the standard error), no browser is started, and
+// every question and dialog is answered as if cancelled.
 class QuietDesktop : public Tovrel::Desktop {
 public:
     QStringList boxes;
@@ -13,6 +14,20 @@ public:
     void ShowNotice(const QString &text, const QString &title) override { record(title, text); }
     void ShowError(const QString &text, const QString &title, const Tovrel::Error &) override { record(title, text); }
     bool OpenUrl(const QUrl &) override { return false; }
+    bool askQuestion(const QString &text, const QString &title) override
+    {
+        record(title, text);
+        return false;
+    }
+    std::optional<QString> askRemark(const QString &) override { return std::nullopt; }
+    std::optional<QString> askSaveFileName(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> askOpenFileName(const QString &, const QString &, const QString &) override
+    {
+        return std::nullopt;
+    }
 
 private:
     void record(const QString &title, const QString &text)

@@ -1,16 +1,23 @@
 // A "list.xml" as a user may have left it, put through what the program does
 // with it: open it, read the watch view's lines, add one user and save, then
-// open the saved file again. A file that cannot be opened is an Error, the
-// expected answer. Once a file has opened, the save must give a file that
-// opens again, keeps every earlier line and holds the new entry as it was
-// added: otherwise the user's watch list is lost, and the target aborts.
+// open the saved file again; then rename one entry and remove one, each
+// saved. A file that cannot be opened is an Error, the expected answer. Once
+// a file has opened, each save must give a file that opens again and reads
+// back as the document in memory holds it, and the addition must keep every
+// earlier line and hold the new entry as it was added: otherwise the user's
+// watch list is lost, or the view no longer shows what the file holds, and
+// the target aborts.
 //
 // Input: the new entry's name and number, each ended by a lone backslash
 // (libFuzzer's FuzzedDataProvider strings), then the bytes of "list.xml".
+// The renamed entry is the one at the number's length, the name its new
+// name; the removed entry is the one at the name's length (each counted
+// round the list).
 
 #include "InputParts.h"
 #include "core/Error.h"
 #include "watchlist/WatchList.h"
+#include "watchlist/WatchListEdits.h"
 #include "xml/XmlDocument.h"
 
 #include <QDir>
@@ -86,6 +93,74 @@ QString asReadBack(const QString &text)
     return QString();
 }
 
+// Every child of the root as a reread gives it: its name, and its Name and
+// num, or its own text when it is no element.
+QStringList children(const XmlDocument &document)
+{
+    QStringList read;
+    for (XmlNode child = document.DocumentElement().FirstChild(); child; child = child.NextSibling()) {
+        QString line = child.NodeName() + QLatin1String(": ");
+        try {
+            line += child.IsElement() ? asReadBack(ChildText(child, QStringLiteral("Name"))) + QLatin1Char('|')
+                    + asReadBack(ChildText(child, QStringLiteral("num")))
+                                      : child.Text();
+        } catch (const Error &) {
+            line += QLatin1String("(unreadable)");
+        }
+        read << line;
+    }
+    return read;
+}
+
+// The file, opened again, reads back as the document holds it.
+void expectReadBack(const XmlDocument &document, const QString &path)
+{
+    XmlDocument saved;
+    try {
+        saved.Open(path);
+    } catch (const Error &) {
+        fail("the saved file does not open");
+    }
+    if (children(saved) != children(document))
+        fail("the saved file reads back other than the document holds it");
+}
+
+void renameOne(XmlDocument &watchList, const QString &path, const QString &name, qsizetype at)
+{
+    const qsizetype count = children(watchList).size();
+    if (count == 0)
+        return;
+    const int row = int(at % count);
+    try {
+        if (RenameWatchEntry(watchList, row, name)
+            && !keptAsTyped(ChildText(watchList.DocumentElement().ChildAt(row), QStringLiteral("Name")),
+                            name.trimmed()))
+            fail("the new name is not the one typed");
+    } catch (const Error &) {
+        // A name holding markup is not renamed, nor is any entry whose save
+        // fails: the list stays as it was, which the reread checks.
+    }
+    expectReadBack(watchList, path);
+}
+
+void removeOne(XmlDocument &watchList, const QString &path, qsizetype at)
+{
+    const QStringList before = children(watchList);
+    if (before.isEmpty())
+        return;
+    const int row = int(at % before.size());
+    SharedState state;
+    try {
+        RemoveWatchEntry(watchList, state, row);
+        if (children(watchList).size() >= before.size())
+            fail("nothing was removed");
+    } catch (const Error &) {
+        if (children(watchList) != before)
+            fail("a failed removal changed the list");
+    }
+    expectReadBack(watchList, path);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -141,5 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (before
         && (!after || *after != *before + QStringList{keptName + QLatin1Char('(') + keptNumber + QLatin1Char(')')}))
         fail("the watch view's lines changed");
+    expectReadBack(watchList, path);
+
+    renameOne(watchList, path, name, number.size());
+    removeOne(watchList, path, name.size());
     return 0;
 }

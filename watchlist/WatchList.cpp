@@ -13,9 +13,9 @@ struct WatchListText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::WatchList)
 };
 
-// The root of the watch list; a clear error when none could be read at
-// start-up, since nothing can be looked up or added then.
-XmlNode watchRoot(const XmlDocument &XMLDocument2)
+} // namespace
+
+XmlNode WatchRoot(const XmlDocument &XMLDocument2)
 {
     if (!XMLDocument2.Active())
         throw Error(Error::Kind::Content,
@@ -25,8 +25,6 @@ XmlNode watchRoot(const XmlDocument &XMLDocument2)
                     kWatchListFile);
     return XMLDocument2.DocumentElement();
 }
-
-} // namespace
 
 QString WatchLine(const XmlNode &entry)
 {
@@ -53,7 +51,7 @@ LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state)
 {
     LinesRead read;
     try {
-        for (state.watchNode = watchRoot(XMLDocument2).FirstChild(); state.watchNode;
+        for (state.watchNode = WatchRoot(XMLDocument2).FirstChild(); state.watchNode;
              state.watchNode = state.watchNode.NextSibling())
             read.lines.append(WatchLine(state.watchNode));
     } catch (...) {
@@ -64,7 +62,7 @@ LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state)
 
 bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QString &number)
 {
-    for (state.watchNode = watchRoot(XMLDocument2).FirstChild(); state.watchNode;
+    for (state.watchNode = WatchRoot(XMLDocument2).FirstChild(); state.watchNode;
          state.watchNode = state.watchNode.NextSibling()) {
         if (ChildText(state.watchNode, QLatin1String("num")) == number)
             return true;
@@ -74,10 +72,24 @@ bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QSt
 
 void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString &name, const QString &number)
 {
-    state.watchNode = watchRoot(XMLDocument2).AddChild(QStringLiteral("qq"));
-    SetChildText(state.watchNode, QStringLiteral("Name"), name);
-    SetChildText(state.watchNode, QStringLiteral("num"), number);
-    XMLDocument2.Save();
+    XmlNode entry = AppendWatchEntry(XMLDocument2, name, number);
+    try {
+        XMLDocument2.Save();
+    } catch (...) {
+        // Unsaved, the entry would reach the file with the next change of
+        // the list, though the user was told it was not added.
+        const DetachedNode unsaved(entry);
+        throw;
+    }
+    state.watchNode = entry;
+}
+
+XmlNode AppendWatchEntry(XmlDocument &XMLDocument2, const QString &name, const QString &number)
+{
+    XmlNode entry = WatchRoot(XMLDocument2).AddChild(QStringLiteral("qq"));
+    SetChildText(entry, QStringLiteral("Name"), name);
+    SetChildText(entry, QStringLiteral("num"), number);
+    return entry;
 }
 
 } // namespace Tovrel

@@ -11,6 +11,10 @@ namespace Tovrel {
 // <qq><Name>display name</Name><num>QQ number</num></qq>.
 inline const QString kWatchListFile = QStringLiteral("list.xml");
 
+// The root of the watch list; an error saying so when start-up could not
+// read the list, since nothing can be looked up, changed or written then.
+XmlNode WatchRoot(const XmlDocument &XMLDocument2);
+
 // The watch view's line for an entry: Name(num), with no spaces.
 QString WatchLine(const XmlNode &entry);
 
@@ -20,7 +24,10 @@ LinesRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state);
 LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state);
 // Whether an entry's number equals number exactly.
 bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QString &number);
-// Appends an entry and saves the watch list.
+// Appends an entry and saves the watch list; a failed save takes the entry
+// out again.
 void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString &name, const QString &number);
+// Appends an entry, unsaved.
+XmlNode AppendWatchEntry(XmlDocument &XMLDocument2, const QString &name, const QString &number);
 
 } // namespace Tovrel

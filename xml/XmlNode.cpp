@@ -3,6 +3,7 @@
 #include "core/Error.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 #include <algorithm>
 
 namespace Tovrel {
@@ -15,7 +16,14 @@ struct NodeText {
 
 QString fromXml(const xmlChar *text)
 {
-    return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+    if (!text)
+        return QString();
+    const QByteArrayView utf8(reinterpret_cast<const char *>(text));
+    // QString::fromUtf8 takes a leading U+FEFF for a byte order mark and
+    // drops it; inside a document it is a character like any other.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(utf8);
+    return QString::fromUtf8(utf8);
 }
 
 // Compares two XML strings without first converting them to QString: the
@@ -217,6 +225,18 @@ XmlNode XmlNode::AddChild(const QString &name)
     return XmlNode(document_, child);
 }
 
+QString XmlNode::Attribute(const QString &name) const
+{
+    const xmlNodePtr node = checked();
+    if (node->type != XML_ELEMENT_NODE)
+        return QString();
+    const QByteArray utf8 = name.toUtf8();
+    xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(utf8.constData()));
+    const QString text = fromXml(value);
+    xmlFree(value);
+    return text;
+}
+
 XmlNode FindChild(const XmlNode &node, const QString &name)
 {
     return XmlNode(node.document_, findChild(node.checked(), name.toUtf8()));
@@ -255,6 +275,43 @@ void SetChildText(XmlNode &node, const QString &name, const QString &text)
     if (!child)
         child = node.AddChild(name);
     child.SetText(text);
+}
+
+DetachedNode::DetachedNode(const XmlNode &node)
+    : node_(node), parent_(node.checked()->parent), previous_(node.checked()->prev), next_(node.checked()->next)
+{
+    xmlUnlinkNode(node_.node_);
+}
+
+DetachedNode::~DetachedNode()
+{
+    if (out_)
+        xmlFreeNode(node_.node_);
+}
+
+void DetachedNode::restore()
+{
+    // The node has no text of its own kind beside it to merge with (a parsed
+    // document has none), so it goes back as itself.
+    if (next_)
+        xmlAddPrevSibling(next_, node_.node_);
+    else
+        xmlAddChild(parent_, node_.node_);
+    out_ = false;
+}
+
+bool DetachedNode::discard()
+{
+    xmlFreeNode(node_.node_);
+    out_ = false;
+    const bool join = previous_ && next_ && previous_->type == next_->type
+        && (next_->type == XML_TEXT_NODE || next_->type == XML_CDATA_SECTION_NODE);
+    if (join) {
+        xmlNodeAddContent(previous_, next_->content);
+        xmlUnlinkNode(next_);
+        xmlFreeNode(next_);
+    }
+    return join;
 }
 
 } // namespace Tovrel

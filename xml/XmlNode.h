@@ -42,8 +42,12 @@ public:
     // Appends an empty element; an unprefixed name takes this element's
     // prefix and namespace.
     XmlNode AddChild(const QString &name);
+    // The value of an element's attribute of that name in no namespace;
+    // empty when there is none.
+    QString Attribute(const QString &name) const;
 
 private:
+    friend class DetachedNode;
     friend XmlNode FindChild(const XmlNode &node, const QString &name);
     friend XmlNode FindChild(const XmlNode &node, QLatin1String name);
     friend QString ChildText(const XmlNode &node, const QString &name);
@@ -70,5 +74,32 @@ XmlNode ChildTextNode(const XmlNode &node, QLatin1String name);
 // Sets the text of FindChild(node, name), appending the element first when
 // there is none.
 void SetChildText(XmlNode &node, const QString &name, const QString &text);
+
+// A node taken out of its document's tree, for a change that may have to be
+// undone. restore() puts it back where it was; otherwise it is freed with
+// this object, and references to it must not be used after that.
+class DetachedNode {
+public:
+    explicit DetachedNode(const XmlNode &node);
+    ~DetachedNode();
+    DetachedNode(const DetachedNode &) = delete;
+    DetachedNode &operator=(const DetachedNode &) = delete;
+
+    // Puts the node back before the sibling that followed it, or last when
+    // none did.
+    void restore();
+    // Leaves the node out for good: frees it now, and joins the siblings it
+    // stood between when they are two texts or two CDATA sections, as
+    // reading a saved copy back joins them. True when they were joined: the
+    // second is then freed too.
+    bool discard();
+
+private:
+    XmlNode node_; // keeps the document alive while the node is out of it
+    xmlNodePtr parent_;
+    xmlNodePtr previous_;
+    xmlNodePtr next_;
+    bool out_ = true; // not yet restored or freed
+};
 
 } // namespace Tovrel

@@ -144,11 +144,7 @@ private slots:
         QTest::mouseClick(list->viewport(), Qt::RightButton, {}, lineCentre(list, 0));
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(form.Label2->text(), QStringLiteral("e2"));
-
-        ClickLine(form.ListBox2, 1);
-        QTest::mouseClick(form.ListBox2->viewport(), Qt::RightButton, {}, lineCentre(form.ListBox2, 0));
-        QCOMPARE(form.ListBox2->currentRow(), 1);
-        QCOMPARE(f.feedFetches(), 1);
+        // The watch view's right click opens its menu: watch_list_commands_test.
     }
 
     void enterInEitherBoxAddsTheUser_data()

@@ -27,18 +27,34 @@
 #include <optional>
 
 struct Box {
-    QString kind; // "notice" or "error"
+    QString kind; // "notice", "error" or "question"
     QString text;
     QString title;
     bool operator==(const Box &) const = default;
 };
 
+// A file dialog the window asked for.
+struct FileDialogAsked {
+    QString kind; // "save" or "open"
+    QString title;
+    QString path; // the suggested file, or the folder to start in
+    QString filter;
+};
+
+// Records what the window shows and asks instead of showing it. Questions
+// and dialogs take their answers from the queues, in order; with none
+// queued the user cancels.
 class RecordingDesktop : public Tovrel::Desktop {
 public:
     QList<Box> boxes;
     QList<Tovrel::Error> errorsShown;
     QList<QUrl> opened;
     bool browserStarts = true;
+    QList<bool> questionAnswers;                 // true: 确定
+    QList<std::optional<QString>> remarkAnswers; // the text when 确定 is chosen
+    QList<std::optional<QString>> fileAnswers;   // for save and open dialogs alike
+    QStringList remarksAsked;                    // the remark each rename dialog held
+    QList<FileDialogAsked> fileDialogs;
 
     void ShowNotice(const QString &text, const QString &title) override
     {
@@ -54,6 +70,27 @@ public:
         if (browserStarts)
             opened.append(url);
         return browserStarts;
+    }
+    bool askQuestion(const QString &text, const QString &title) override
+    {
+        boxes.append({QStringLiteral("question"), text, title});
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+    }
+    std::optional<QString> askRemark(const QString &remark) override
+    {
+        remarksAsked.append(remark);
+        return remarkAnswers.isEmpty() ? std::nullopt : remarkAnswers.takeFirst();
+    }
+    std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
+                                           const QString &filter) override
+    {
+        fileDialogs.append({QStringLiteral("save"), title, suggestedPath, filter});
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+    }
+    std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override
+    {
+        fileDialogs.append({QStringLiteral("open"), title, folder, filter});
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
     }
     // The texts of the error boxes shown.
     QStringList errors() const;

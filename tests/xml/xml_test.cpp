@@ -115,6 +115,8 @@ private slots:
                                                 << "a";
         QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t>&e;</t></r>") << "t"
                                          << "ent";
+        QTest::newRow("leading U+FEFF, a character")
+            << QByteArray("<r><t>&#xFEFF;&#xFEFF;a</t></r>") << "t" << QStringLiteral("\uFEFF\uFEFFa");
         QTest::newRow("markup inside") << QByteArray("<r><t>a<b/></t></r>") << "t"
                                        << "<error>";
         QTest::newRow("text and cdata") << QByteArray("<r><t>a<![CDATA[b]]></t></r>") << "t"
@@ -132,6 +134,15 @@ private slots:
             QVERIFY_THROWS_EXCEPTION(Error, ChildText(root, name));
         else
             QCOMPARE(ChildText(root, name), text);
+    }
+
+    void attributes()
+    {
+        const XmlNode root = rootOf("<r a='1 &amp; &#10;2' x:a='3' xmlns:x='u' b=''><!--c--></r>");
+        QCOMPARE(root.Attribute(QStringLiteral("a")), QStringLiteral("1 & \n2"));
+        QCOMPARE(root.Attribute(QStringLiteral("b")), QString());
+        QCOMPARE(root.Attribute(QStringLiteral("missing")), QString());
+        QCOMPARE(root.FirstChild().Attribute(QStringLiteral("a")), QString()); // a comment has none
     }
 
     // What is in memory after a load is what loading a saved copy gives.
