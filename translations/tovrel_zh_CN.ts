@@ -210,42 +210,6 @@
         <source>a redirect to %1 was refused: it is not a valid address</source>
         <translation>拒绝了到 %1 的重定向：它不是有效的地址</translation>
     </message>
-    <message>
-        <source>the compressed reply is damaged or unpacks to more than %1 MiB</source>
-        <translation>压缩的回复已损坏，或解压后大于 %1 MiB</translation>
-    </message>
-    <message>
-        <source>it does not begin with a status line: %1</source>
-        <translation>它不以状态行开头：%1</translation>
-    </message>
-    <message>
-        <source>its header begins with a continuation line</source>
-        <translation>它的头部以续行开头</translation>
-    </message>
-    <message>
-        <source>it has a header line without a name: %1</source>
-        <translation>它有一个没有名称的头部行：%1</translation>
-    </message>
-    <message>
-        <source>its transfer coding %1 is not one the program reads</source>
-        <translation>本程序不能读取它的传输编码 %1</translation>
-    </message>
-    <message>
-        <source>its length is not one number: %1</source>
-        <translation>它的长度不是一个数字：%1</translation>
-    </message>
-    <message>
-        <source>a chunk line is longer than %1 KiB</source>
-        <translation>一个分块行长于 %1 KiB</translation>
-    </message>
-    <message>
-        <source>a chunk is longer than its size says</source>
-        <translation>一个分块比它声明的大小更长</translation>
-    </message>
-    <message>
-        <source>the chunk size %1 is not a size</source>
-        <translation>分块大小 %1 不是一个大小</translation>
-    </message>
 </context>
 <context>
     <name>Tovrel::FetchProgressDialog</name>
@@ -368,6 +332,13 @@
     <message>
         <source>Open</source>
         <translation>打开</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::Opml</name>
+    <message>
+        <source>Quenlar Tovrel watch list</source>
+        <translation>Quenlar Tovrel 关注列表</translation>
     </message>
 </context>
 <context>
@@ -519,22 +490,6 @@
         <source>its tree would take more than %1 MiB of memory</source>
         <translation>它的文档树将占用超过 %1 MiB 的内存</translation>
     </message>
-    <message>
-        <source>%1: the document is too large</source>
-        <translation>%1：文档太大</translation>
-    </message>
-    <message>
-        <source>its entities expand to more than %1 characters</source>
-        <translation>其中的实体展开后超过 %1 个字符</translation>
-    </message>
-    <message>
-        <source>it holds more than %1 elements</source>
-        <translation>其中的元素超过 %1 个</translation>
-    </message>
-    <message>
-        <source>an entity refers to itself</source>
-        <translation>有实体引用了它自己</translation>
-    </message>
 </context>
 <context>
     <name>Tovrel::SingleInstance</name>
@@ -615,35 +570,6 @@
     </message>
 </context>
 <context>
-    <name>Tovrel::WatchList</name>
-    <message>
-        <source>The watch list %1 could not be read when the program started, so no user can be added. Put it right and start the program again</source>
-        <translation>程序启动时未能读取关注列表 %1，所以无法增加关注。请修正这个文件，然后重新启动程序</translation>
-    </message>
-    <message>
-        <source>The watch list %1 does not exist. To begin one, save a file of that name holding the single line &lt;list/&gt;</source>
-        <translation>关注列表 %1 不存在。要开始使用，请建立这个文件，内容只有一行：&lt;list/&gt;</translation>
-    </message>
-    <message>
-        <source>no such file</source>
-        <translation>文件不存在</translation>
-    </message>
-</context>
-<context>
-    <name>Tovrel::WebView</name>
-    <message>
-        <source>Open Link in Web Browser</source>
-        <translation>在网页浏览器中打开链接</translation>
-    </message>
-</context>
-<context>
-    <name>Tovrel::Opml</name>
-    <message>
-        <source>Quenlar Tovrel watch list</source>
-        <translation>Quenlar Tovrel 关注列表</translation>
-    </message>
-</context>
-<context>
     <name>Tovrel::WatchCommands</name>
     <message>
         <source>Import Watch List</source>
@@ -663,10 +589,32 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::WatchList</name>
+    <message>
+        <source>The watch list %1 could not be read when the program started, so no user can be added. Put it right and start the program again</source>
+        <translation>程序启动时未能读取关注列表 %1，所以无法增加关注。请修正这个文件，然后重新启动程序</translation>
+    </message>
+    <message>
+        <source>The watch list %1 does not exist. To begin one, save a file of that name holding the single line &lt;list/&gt;</source>
+        <translation>关注列表 %1 不存在。要开始使用，请建立这个文件，内容只有一行：&lt;list/&gt;</translation>
+    </message>
+    <message>
+        <source>no such file</source>
+        <translation>文件不存在</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::WatchListEdits</name>
     <message>
         <source>Line %1 of the watch list is no watched user and has no remark</source>
         <translation>关注列表的第 %1 行不是关注的用户，没有备注</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::WebView</name>
+    <message>
+        <source>Open Link in Web Browser</source>
+        <translation>在网页浏览器中打开链接</translation>
     </message>
 </context>
 </TS>

@@ -72,16 +72,10 @@ bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QSt
 
 void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString &name, const QString &number)
 {
-    XmlNode entry = AppendWatchEntry(XMLDocument2, name, number);
-    try {
-        XMLDocument2.Save();
-    } catch (...) {
-        // Unsaved, the entry would reach the file with the next change of
-        // the list, though the user was told it was not added.
-        const DetachedNode unsaved(entry);
-        throw;
-    }
-    state.watchNode = entry;
+    // An entry that cannot be saved stays in the list in memory: the error
+    // box says so, and the next save of the list writes it.
+    state.watchNode = AppendWatchEntry(XMLDocument2, name, number);
+    XMLDocument2.Save();
 }
 
 XmlNode AppendWatchEntry(XmlDocument &XMLDocument2, const QString &name, const QString &number)

@@ -346,7 +346,7 @@ private slots:
         QTest::newRow("import, billion laughs") << Command{.row = -1,
                                                            .item = kImport,
                                                            .importFile = BillionLaughs(),
-                                                           .errors = {Error::Kind::TooLarge},
+                                                           .errors = {Error::Kind::Parse},
                                                            .lines = kThreeLines};
         QTest::newRow("import, cancelled") << Command{.row = -1, .item = kImport, .lines = kThreeLines};
         QTest::newRow("export") << Command{.row = 0, .item = kExport, .chooseExportFile = true, .lines = kThreeLines};

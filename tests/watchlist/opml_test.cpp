@@ -208,7 +208,7 @@ private slots:
         QTest::addColumn<int>("line");
         QTest::newRow("malformed") << Opml(Outline("text=\"丙\" " + Feed("103"))).replace("</body>", "")
                                    << Error::Kind::Parse << 2;
-        QTest::newRow("billion laughs") << BillionLaughs() << Error::Kind::TooLarge << 0;
+        QTest::newRow("billion laughs") << BillionLaughs() << Error::Kind::Parse << 1;
         QTest::newRow("missing") << QByteArray() << Error::Kind::File << 0;
     }
     void aFileThatCannotBeReadChangesNothing()

@@ -162,6 +162,18 @@ private slots:
         QCOMPARE(WatchEntries(list.document), (QStringList{"#comment: |", "qq: |1", "#text: |"}));
     }
 
+    // An addition that cannot be saved is the exception: its entry stays in
+    // the list in memory, as the error box says, and the next save writes it.
+    void aFailedAdditionKeepsItsEntry()
+    {
+        OpenedList list("<list><qq><Name>甲</Name><num>101</num></qq></list>");
+        QVERIFY(QFile::remove(list.workspace.path("list.xml")));
+        QVERIFY(QDir().mkdir(list.workspace.path("list.xml")));
+        QVERIFY_THROWS_EXCEPTION(Error, run(Command::Add, list));
+        QCOMPARE(WatchEntries(list.document), (QStringList{"qq: 甲|101", "qq: 新|200"}));
+        QCOMPARE(ChildText(list.state.watchNode, QStringLiteral("num")), QStringLiteral("200"));
+    }
+
     // A directory in the file's place makes the save fail, for root too.
     void aFailedSavePutsTheDocumentBack_data()
     {
@@ -170,7 +182,6 @@ private slots:
         QTest::newRow("removing the last") << Command::RemoveLast;
         QTest::newRow("renaming") << Command::Rename;
         QTest::newRow("renaming an entry without Name") << Command::RenameUnnamed;
-        QTest::newRow("adding") << Command::Add;
     }
     void aFailedSavePutsTheDocumentBack()
     {
