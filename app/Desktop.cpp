@@ -1,6 +1,7 @@
 #include "app/Desktop.h"
 
 #include "app/RemarkDialog.h"
+#include "notifications/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -77,6 +78,17 @@ std::optional<QString> RealDesktop::askSaveFileName(const QString &title, const 
 std::optional<QString> RealDesktop::askOpenFileName(const QString &title, const QString &folder, const QString &filter)
 {
     return Chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter));
+}
+
+RealDesktop::RealDesktop() = default;
+
+RealDesktop::~RealDesktop() = default;
+
+void RealDesktop::notify(const QString &summary, const QString &body, std::function<void()> onActivated)
+{
+    if (!notifier_)
+        notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
+    notifier_->notify(summary, body, std::move(onActivated));
 }
 
 } // namespace Tovrel

@@ -3,11 +3,13 @@
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace Tovrel {
 
+class DesktopNotifier;
 class Error;
 
 // Everything the window asks of the desktop around it. The program uses
@@ -36,6 +38,10 @@ public:
     // A dialog choosing an existing file, starting in folder; the path chosen.
     virtual std::optional<QString> askOpenFileName(const QString &title, const QString &folder,
                                                    const QString &filter) = 0;
+    // A desktop notification of plain texts; activating it runs onActivated
+    // in the event loop. Nothing waits for it and nothing fails: without a
+    // notification service nothing is shown.
+    virtual void notify(const QString &summary, const QString &body, std::function<void()> onActivated) = 0;
 };
 
 // The box RealDesktop shows: one OK button, owned by the active window. Its
@@ -48,6 +54,9 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString 
 
 class RealDesktop : public Desktop {
 public:
+    RealDesktop();
+    ~RealDesktop() override;
+
     void ShowNotice(const QString &text, const QString &title) override;
     void ShowError(const QString &text, const QString &title, const Error &error) override;
     bool OpenUrl(const QUrl &url) override;
@@ -56,6 +65,11 @@ public:
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
                                            const QString &filter) override;
     std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override;
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override;
+
+private:
+    // Made when first needed: the session bus is asked for then.
+    std::unique_ptr<DesktopNotifier> notifier_;
 };
 
 } // namespace Tovrel

@@ -5,7 +5,6 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QStringListModel>
 #include <QStyledItemDelegate>
 #include <QThreadPool>
 
@@ -29,7 +28,7 @@ protected:
 
 } // namespace
 
-ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new QStringListModel(this))
+ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new ListLines(this))
 {
     setModel(model_);
     setItemDelegate(new ShownLineDelegate(this));
@@ -40,7 +39,7 @@ ListBox::ListBox(QWidget *parent) : QListView(parent), model_(new QStringListMod
 
 QStringList ListBox::lines() const
 {
-    return model_->stringList();
+    return model_->lines();
 }
 
 int ListBox::count() const
@@ -52,6 +51,12 @@ int ListBox::currentRow() const
 {
     const QModelIndex current = currentIndex();
     return current.isValid() && selectionModel()->isSelected(current) ? current.row() : -1;
+}
+
+void ListBox::selectRow(int row)
+{
+    setCurrentIndex(model_->index(row));
+    scrollTo(currentIndex());
 }
 
 namespace {
@@ -71,9 +76,7 @@ void ReleaseElsewhere(QStringList lines)
 
 void ListBox::setLines(QStringList lines)
 {
-    QStringList previous = model_->stringList();
-    model_->setStringList(std::move(lines));
-    ReleaseElsewhere(std::move(previous));
+    ReleaseElsewhere(model_->setLines(std::move(lines)));
 }
 
 void ListBox::clear()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "app/ListLines.h"
+
 #include <QListView>
 #include <QStringList>
-
-class QStringListModel;
 
 namespace Tovrel {
 
@@ -25,8 +25,13 @@ public:
     int count() const;
     // -1 while no line is selected.
     int currentRow() const;
+    // Makes row the current, selected line, as the program's own change.
+    void selectRow(int row);
     void setLines(QStringList lines);
     void clear();
+    // The lines' marks, in line order; setting lines clears them.
+    void setMarks(QList<LineMark> marks) { model_->setMarks(std::move(marks)); }
+    LineMark mark(int row) const { return model_->mark(row); }
 
 signals:
     void lineClicked();
@@ -44,7 +49,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
-    QStringListModel *model_;
+    ListLines *model_;
     bool leftButtonDown_ = false;
 };
 

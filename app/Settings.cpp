@@ -1,13 +1,18 @@
 #include "app/Settings.h"
 
 #include "BuildSettings.h"
+#include "store/EntryStorePath.h"
 
 namespace Tovrel {
 
 Settings Settings::FromBuild()
 {
-    return {QString::fromUtf8(kSiteAddress), QString::fromUtf8(kFeedServiceHost), QString::fromUtf8(kInitialCaption),
-            QString::fromUtf8(kNoticeText), std::chrono::seconds(kFetchTimeoutSeconds)};
+    Settings settings{QString::fromUtf8(kSiteAddress), QString::fromUtf8(kFeedServiceHost),
+                      QString::fromUtf8(kInitialCaption), QString::fromUtf8(kNoticeText),
+                      std::chrono::seconds(kFetchTimeoutSeconds)};
+    settings.checkInterval = std::chrono::minutes(kCheckIntervalMinutes);
+    settings.entryStorePath = EntryStorePath();
+    return settings;
 }
 
 } // namespace Tovrel

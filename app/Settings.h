@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace Tovrel {
 
@@ -17,6 +18,11 @@ struct Settings {
     // Certificates (PEM) trusted besides the system's: none in the program;
     // tests give their https servers'.
     QByteArray trustedCertificates{};
+    // Between the checks of every watched user; zero: only when asked.
+    std::chrono::milliseconds checkInterval{0};
+    // The read state's database (an empty path is one that could not be
+    // found, which the user is told); none: no read state is kept at all.
+    std::optional<QString> entryStorePath{};
 
     static Settings FromBuild();
 };

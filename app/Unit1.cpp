@@ -10,9 +10,11 @@
 #include "app/ListBox.h"
 #include "app/WindowPlacement.h"
 #include "browser/ExternalBrowser.h"
+#include "check/WatchCheck.h"
 #include "core/Error.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
+#include "store/EntryStore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +23,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
 
@@ -68,9 +71,14 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     setFont(tahoma);
 
     createControls();
+    store_ = std::make_unique<EntryStore>(settings_.entryStorePath.value_or(QString()));
+    storeProblemShown_ = !settings_.entryStorePath; // a store not asked for is no problem
+    createCheck();
     connectHandlers();
     guarded(&TForm1::FormCreate);
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
@@ -152,6 +160,9 @@ EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
 
 void TForm1::StartBrowserEngine()
 {
+    // The first check of every watched user follows the engine's start,
+    // however that went.
+    const auto thenCheck = qScopeGuard([this] { beginChecking(); });
     if (WebBrowser1->engineWidget())
         return;
     try {
@@ -205,11 +216,14 @@ void TForm1::connectHandlers()
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
     connectWatchCommands();
+    connect(ListBox1, &ListBox::menuRequested, this, [this] { showEntryListMenu(); });
 }
 
 void TForm1::guarded(void (TForm1::*handler)())
 {
     RunGuarded(desktop_, [this, handler] { (this->*handler)(); });
+    // What the read state met while the handler ran is told after it.
+    RunGuarded(desktop_, [this] { showStoreProblem(); });
 }
 
 void TForm1::StartBrowserEngineOnceShown()
@@ -242,6 +256,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Closing while a document is awaited ends the wait: the handler that
     // asked for it ends as a cancelled load does, and the program closes.
     fetchProgress.cancel();
+    check_->stop();
     guarded(&TForm1::FormClose);
     event->accept();
 }

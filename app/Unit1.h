@@ -6,21 +6,31 @@
 #include "webview/BrowserEngine.h"
 #include "xml/XmlDocument.h"
 
+#include <QHash>
+#include <QSet>
+#include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 
 namespace Tovrel {
 
 class CaptionLabel;
 class Desktop;
+class EntryStore;
 class ListBox;
 class BrowserView;
+class WatchCheck;
 struct FeedListing;
 struct LinesRead;
+struct UserCheck;
+struct WatchedUser;
 
 // The main window. Creating it runs FormCreate; every handler runs inside
 // the application-wide error guard. The handlers follow their commands'
@@ -31,6 +41,7 @@ class TForm1 : public QWidget {
 
 public:
     TForm1(const Settings &settings, Desktop &desktop, QWidget *parent = nullptr);
+    ~TForm1() override;
 
     QLabel *Label1, *Label4, *Label6, *Label7, *Label8;
     CaptionLabel *Label2, *Label3, *Label5; // the entry's title, address and update time
@@ -65,6 +76,10 @@ public:
     // Starts the browser engine as soon as the window has been drawn.
     void StartBrowserEngineOnceShown();
 
+    // Checks every watched user in the background, unless a check runs.
+    void checkEveryUser();
+    bool checking() const;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -90,6 +105,32 @@ private:
     void importWatchList();
     void exportWatchList();
 
+    // The read state (Unit1ReadState.cpp): the listed feed's unread entries
+    // drawn bold, the watched users with unread entries or a failed check,
+    // entries marked read.
+    void recordListedEntries();
+    void markShownEntryRead(int row);
+    void markEveryEntryRead(const QString &feed);
+    void markWatchedUserRead(int row);
+    void showEntryListMenu();
+    void refreshWatchMarks();
+    // The store's trouble, in one error box a run.
+    void showStoreProblem();
+    // The number and the feed of the user on a line of the watch view;
+    // nothing for a line that is no user's.
+    std::optional<QString> numberOfWatchLine(int row) const;
+    QString feedOfWatchLine(int row) const;
+
+    // The check of every watched user (Unit1Check.cpp).
+    void createCheck();
+    // The first check, once the engine has started, and those that follow.
+    void beginChecking();
+    QList<WatchedUser> watchedUsers() const;
+    void userCheckStarted(const WatchedUser &user);
+    void userChecked(const UserCheck &check);
+    void checkFinished(const QList<UserCheck> &checks);
+    void openNotifiedUser(const QString &number);
+
     // Shows what a listing returned; false, showing nothing, for a root
     // other than "rss".
     bool ShowFeedListing(const FeedListing &listing);
@@ -105,6 +146,18 @@ private:
     Settings settings_;
     Desktop &desktop_;
     bool startEngineOnPaint_ = false;
+
+    std::unique_ptr<EntryStore> store_;
+    bool storeProblemShown_ = false;
+    QString requestedFeed_; // the feed of the document last asked for
+    QString listedFeed_;    // the feed whose entries the entry list shows
+
+    std::unique_ptr<WatchCheck> check_;
+    bool checkingBegun_ = false;
+    QTimer checkTimer_;
+    QProgressBar *checkBar_ = nullptr;
+    QSet<QString> beingChecked_;            // numbers
+    QHash<QString, QString> checkFailures_; // number: why its last check failed
 };
 
 } // namespace Tovrel

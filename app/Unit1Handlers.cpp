@@ -36,7 +36,8 @@ void TForm1::FormCreate()
 
 void TForm1::ListDefaultFeed()
 {
-    XMLDocument1.Load(DefaultFeedAddress(settings_.SiteAddress));
+    requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
+    XMLDocument1.Load(requestedFeed_);
     shared.sourceMode = QStringLiteral("rss");
     ShowFeedListing(ListFeed(XMLDocument1, shared, banner()));
 }
@@ -55,6 +56,7 @@ void TForm1::ListBox1Click()
     WritePageFile(entry->description());
     WebBrowser1->setUrl(PageFileUrl());
     Label5->setCaption(entry->updateTime());
+    markShownEntryRead(ListBox1->currentRow());
 }
 
 void TForm1::ListBox2Click()
@@ -64,7 +66,8 @@ void TForm1::ListBox2Click()
     shared.sourceMode = QStringLiteral("QQ");
     shared.watchNode = XMLDocument2.DocumentElement().ChildAt(ListBox2->currentRow());
     const QString number = ChildText(shared.watchNode, QStringLiteral("num"));
-    XMLDocument1.Load(FeedAddressFor(settings_.FeedServiceHost, number));
+    requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
+    XMLDocument1.Load(requestedFeed_);
     if (!ShowFeedListing(ListFeed(XMLDocument1, shared, banner())))
         desktop_.ShowNotice(QStringLiteral("请确认对方已开通QQ空间!"), kInformation);
 }
@@ -75,11 +78,13 @@ void TForm1::Button1Click()
     StartEntryList(shared);
     const QString number = Edit1->text();
     if (!number.isEmpty()) {
-        XMLDocument1.Load(FeedAddressFor(settings_.FeedServiceHost, number));
+        requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
+        XMLDocument1.Load(requestedFeed_);
         shared.sourceMode = QStringLiteral("QQ");
         Edit1->clear();
     } else {
-        XMLDocument1.Load(DefaultFeedAddress(settings_.SiteAddress));
+        requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
+        XMLDocument1.Load(requestedFeed_);
         shared.sourceMode = QStringLiteral("rss");
         desktop_.ShowNotice(QStringLiteral("请输入正确的QQ号码!"), kInformation);
     }
@@ -145,6 +150,7 @@ bool TForm1::ShowFeedListing(const FeedListing &listing)
 void TForm1::ShowEntryLines(const LinesRead &entries)
 {
     ListBox1->setLines(entries.lines);
+    recordListedEntries();
     entries.rethrowFailure();
 }
 
@@ -157,6 +163,7 @@ void TForm1::FillWatchView()
 void TForm1::AppendWatchLines(const LinesRead &read)
 {
     ListBox2->setLines(ListBox2->lines() + read.lines);
+    refreshWatchMarks();
     read.rethrowFailure();
 }
 

@@ -51,6 +51,9 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
     if (row >= 0) {
         menu.addAction(QStringLiteral("取消关注"), this, [this, row] { guarded(&TForm1::stopWatching, row); });
         menu.addAction(QStringLiteral("修改备注…"), this, [this, row] { guarded(&TForm1::changeRemark, row); });
+        menu.addAction(QStringLiteral("全部标为已读"), this,
+                       [this, row] { guarded(&TForm1::markWatchedUserRead, row); });
+        menu.addAction(QStringLiteral("检查更新"), this, [this] { guarded(&TForm1::checkEveryUser); });
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });

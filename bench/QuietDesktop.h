@@ -28,6 +28,7 @@ public:
     {
         return std::nullopt;
     }
+    void notify(const QString &, const QString &, std::function<void()>) override {}
 
 private:
     void record(const QString &title, const QString &text)

@@ -21,10 +21,12 @@ QList<Tovrel::Error::Kind> RecordingDesktop::errorKinds() const
     return kinds;
 }
 
-Tovrel::Settings SettingsFor(const TestServer &server)
+Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder)
 {
-    return {server.host(), server.host(), QStringLiteral("Initial caption"), QStringLiteral("A notice"),
-            std::chrono::seconds(10)};
+    Tovrel::Settings settings{server.host(), server.host(), QStringLiteral("Initial caption"),
+                              QStringLiteral("A notice"), std::chrono::seconds(10)};
+    settings.entryStorePath = stateFolder.filePath(QStringLiteral("entries.sqlite"));
+    return settings;
 }
 
 Tovrel::TForm1 &WindowFixture::open(Engine engine)

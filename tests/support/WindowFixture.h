@@ -17,10 +17,12 @@
 #include "app/Unit1.h"
 #include "core/Error.h"
 #include "core/SiteAddresses.h"
+#include "notifications/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
@@ -92,6 +94,21 @@ public:
         fileDialogs.append({QStringLiteral("open"), title, folder, filter});
         return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
     }
+    // Notifications go to the notifier when a test gives one (the real one,
+    // on a bus of the test's own); they are only recorded otherwise.
+    struct Notification {
+        QString summary;
+        QString body;
+        std::function<void()> onActivated;
+    };
+    QList<Notification> notifications;
+    Tovrel::DesktopNotifier *notifier = nullptr;
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override
+    {
+        if (notifier)
+            notifier->notify(summary, body, onActivated);
+        notifications.append({summary, body, onActivated});
+    }
     // The texts of the error boxes shown.
     QStringList errors() const;
     QList<Tovrel::Error::Kind> errorKinds() const;
@@ -102,7 +119,8 @@ public:
     }
 };
 
-Tovrel::Settings SettingsFor(const TestServer &server);
+// Settings pointing at the server, keeping the read state in stateFolder.
+Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder);
 
 class WindowFixture {
 public:
@@ -111,7 +129,9 @@ public:
     TestServer server;
     Workspace workspace;
     RecordingDesktop desktop;
-    Tovrel::Settings settings = SettingsFor(server);
+    // The read state, in a folder of its own beside the working folder.
+    QTemporaryDir stateFolder;
+    Tovrel::Settings settings = SettingsFor(server, stateFolder);
     std::unique_ptr<Tovrel::TForm1> form;
 
     enum class Engine { Off, On };

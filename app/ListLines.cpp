@@ -1,0 +1,54 @@
+#include "app/ListLines.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+
+namespace Tovrel {
+
+QStringList ListLines::setLines(QStringList lines)
+{
+    beginResetModel();
+    std::swap(lines_, lines);
+    marks_.clear();
+    endResetModel();
+    return lines;
+}
+
+void ListLines::setMarks(QList<LineMark> marks)
+{
+    marks.resize(std::min(marks.size(), lines_.size()));
+    const qsizetype changed = std::max(marks.size(), marks_.size());
+    marks_ = std::move(marks);
+    if (changed > 0)
+        emit dataChanged(index(0), index(int(changed) - 1));
+}
+
+int ListLines::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(lines_.size());
+}
+
+QVariant ListLines::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= lines_.size())
+        return {};
+    const LineMark mark = marks_.value(index.row());
+    switch (role) {
+    case Qt::DisplayRole: return lines_.at(index.row());
+    case Qt::FontRole:
+        if (mark.bold) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case Qt::AccessibleDescriptionRole: return mark.description.isEmpty() ? QVariant() : mark.description;
+    case Qt::ToolTipRole: return mark.toolTip.isEmpty() ? QVariant() : mark.toolTip;
+    case Qt::DecorationRole:
+        return mark.waiting ? QApplication::style()->standardIcon(QStyle::SP_BrowserReload) : QVariant();
+    default: return {};
+    }
+}
+
+} // namespace Tovrel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStringList>
+
+namespace Tovrel {
+
+// What a line shows beside its text, which it never changes: drawn bold, a
+// description a screen reader gives (and a tooltip, when it has one), and a
+// wait mark while the line's user is being checked.
+struct LineMark {
+    bool bold = false;
+    QString description;
+    QString toolTip;
+    bool waiting = false;
+
+    bool operator==(const LineMark &) const = default;
+};
+
+// The lines of a list box and their marks. Lines replaced lose their marks.
+class ListLines : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit ListLines(QObject *parent) : QAbstractListModel(parent) {}
+
+    const QStringList &lines() const { return lines_; }
+    // Replaces the lines; the ones let go of are returned to be freed.
+    QStringList setLines(QStringList lines);
+    // The marks of the lines in order; lines beyond them have none.
+    void setMarks(QList<LineMark> marks);
+    LineMark mark(int row) const { return marks_.value(row); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    QStringList lines_;
+    QList<LineMark> marks_;
+};
+
+} // namespace Tovrel
