@@ -71,7 +71,8 @@ private slots:
     void errorsInChinese()
     {
         TestServer server;
-        server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});
+        server.route(QStringLiteral("/stall"),
+                     TestServer::Reply{.headers = {{"Content-Length", "100"}}, .stallAfterHeaders = true});
         Workspace workspace(QByteArray("<list>\n<qq></list>"));
 
         const QString missing = server.url(QStringLiteral("/missing"));

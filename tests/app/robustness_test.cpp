@@ -89,7 +89,7 @@ struct BadInput {
 
 TestServer::Reply xmlReply(const QByteArray &body, const QByteArray &contentType = "text/xml")
 {
-    return {200, body, {{"Content-Type", contentType}}, false};
+    return {.body = body, .headers = {{"Content-Type", contentType}}};
 }
 
 const QString kPicture = QStringLiteral("/picture.png");
@@ -211,7 +211,7 @@ QByteArray gzipped(const QByteArray &head, const QByteArray &body, qsizetype tim
 
 TestServer::Reply gzipReply(const QByteArray &compressed)
 {
-    return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
+    return {.body = compressed, .headers = {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
 }
 
 bool makeListFile(ListFile kind, const QString &path)
@@ -322,7 +322,8 @@ private slots:
 
         feedError("malformed XML", xmlReply("<rss><channel><title>x</title><item></channel></rss>"), Error::Kind::Parse,
                   "Opening and ending tag mismatch: item line 1 and channel");
-        feedError("truncated reply", {200, "<rss><channel><title>x</title><item><ti", {{"Content-Length", "4000"}}},
+        feedError("truncated reply",
+                  {.body = "<rss><channel><title>x</title><item><ti", .headers = {{"Content-Length", "4000"}}},
                   Error::Kind::Network);
         feedError("empty reply", xmlReply(""), Error::Kind::Parse);
         feedError("HTML instead of XML",
@@ -347,8 +348,6 @@ private slots:
         // libxml2 refuses entities that expand far past the document, before
         // they cost anything.
         feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
-        feedError("100 MB body", {200, QByteArray(100'000'000, ' '), {{"Content-Type", "text/xml"}}, false, true},
-                  Error::Kind::TooLarge);
         // Long texts, each within what libxml2 reads, make a tree hardly
         // larger than their bytes: the cap on the body stops them.
         feedError("gzip bomb", gzipReply(gzipped("<rss><channel>", "<t>" + QByteArray(9'000'000, 'a') + "</t>", 9)),
@@ -358,17 +357,16 @@ private slots:
                   Error::Kind::TooLarge);
         {
             BadInput input;
-            input.reply = {200, {}, {{"Content-Length", "100"}}, true};
+            input.reply = {.headers = {{"Content-Length", "100"}}, .stallAfterHeaders = true};
             input.fetchTimeout = std::chrono::milliseconds(1500);
             input.error = Error::Kind::Timeout;
             input.linesAfter = kSiteLines;
             QTest::newRow("stall after the headers") << input;
         }
-        feedError("404", {404, "not here"}, Error::Kind::HttpStatus);
-        feedError("500", {500, "oops"}, Error::Kind::HttpStatus);
-        feedError("redirect loop", {302, {}, {{"Location", "/cgi-bin/cgi_rss_out?uin=666"}}}, Error::Kind::Redirect);
+        feedError("404", {.status = 404, .body = "not here"}, Error::Kind::HttpStatus);
         // http to https is allowed; the https server then sends it back to http.
-        feedError("https to http redirect", {302, {}, {{"Location", "{https}"}}}, Error::Kind::Redirect);
+        feedError("https to http redirect", {.status = 302, .headers = {{"Location", "{https}"}}},
+                  Error::Kind::Redirect);
         feedError(
             "GB2312 with invalid bytes",
             xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
@@ -384,7 +382,7 @@ private slots:
         }
         // Text from a server or a feed is shown as it stands, never as markup.
         // A status the program has no words for is named by the server's own.
-        feedError("status line holding markup", {599, "oops", {}, false, false, true, "<img src=/dev/zero>"},
+        feedError("status line holding markup", {.status = 599, .body = "oops", .reason = "<img src=/dev/zero>"},
                   Error::Kind::HttpStatus, "the server answered 599 <img src=/dev/zero>");
         const auto entryShown = [&](const char *name, const Entry &entry) {
             BadInput input;
@@ -435,13 +433,9 @@ private slots:
             input.linesAfter = QStringList{"e"};
             QTest::newRow("cdata sections, 8 MiB") << input;
         }
-        feedError("chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood(), Error::Kind::TooLarge);
-        feedError("4 KiB chunks, no end", SmallChunksFlood(), Error::Kind::TooLarge);
         feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
-        for (const char *size : {"FFFFFFFFFFFFFFFF", "-10", "zz"})
-            feedError((QByteArray("chunk size ") + size).constData(),
-                      ChunkedReply({size, "<rss><channel><title>t</title></channel></rss>", "0", ""}),
-                      Error::Kind::Damaged, "the reply was damaged: its chunked framing is broken");
+        feedError("chunk size zz", ChunkedReply({"zz", "<rss><channel><title>t</title></channel></rss>", "0", ""}),
+                  Error::Kind::Damaged, "the reply was damaged: its chunked framing is broken");
 
         // The entry view loads the body and what shows it, nothing else.
         {
@@ -495,28 +489,12 @@ private slots:
         readAs("utf-16 label, big-endian without mark", encodedFeed({}, QStringConverter::Utf16BE, false),
                "text/xml; charset=utf-16");
 
-        // A redirect that cannot be followed names what went wrong with it.
-        feedError("redirect to a refused port", {302, {}, {{"Location", "http://127.0.0.1:{closed}/x"}}},
-                  Error::Kind::Network,
-                  "the server refused the connection, after a redirect to http://127.0.0.1:{closed}/x");
-        {
-            BadInput input;
-            input.reply = {302, {}, {{"Location", "http://no-such-host.invalid/x"}}};
-            input.fetchTimeout = std::chrono::seconds(60); // however slow the name service is to say no
-            input.error = Error::Kind::Network;
-            input.detail =
-                "the server no-such-host.invalid was not found, after a redirect to http://no-such-host.invalid/x";
-            input.linesAfter = kSiteLines;
-            QTest::newRow("redirect to an unknown host") << input;
-        }
-        feedError("redirect to ftp", {302, {}, {{"Location", "ftp://127.0.0.1/x"}}}, Error::Kind::Redirect,
-                  "a redirect to ftp://127.0.0.1/x was refused: only http and https addresses are followed");
-        feedError("redirect to a port out of range", {302, {}, {{"Location", "http://127.0.0.1:99999/x"}}},
-                  Error::Kind::Redirect,
-                  "a redirect to http://127.0.0.1:99999/x was refused: it is not a valid address");
-        // A password in an address is never shown.
+        // A redirect that cannot be followed names what went wrong with it,
+        // never a password. The fetch's own tests (tests/core) hold the other
+        // redirects that cannot be followed, and the other framings.
         feedError("redirect with a password, refused",
-                  {302, {}, {{"Location", "http://u:secret@127.0.0.1:{closed}/x"}}}, Error::Kind::Network,
+                  {.status = 302, .headers = {{"Location", "http://u:secret@127.0.0.1:{closed}/x"}}},
+                  Error::Kind::Network,
                   "the server refused the connection, after a redirect to http://127.0.0.1:{closed}/x");
 
         // The page file is written in a folder of the user's own, never

@@ -79,14 +79,19 @@ private slots:
         QFETCH(int, kind);
         TestServer server;
         server.route(QStringLiteral("/ok"), "<r><t>fine</t></r>");
-        server.route(QStringLiteral("/moved"), {302, {}, {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}});
+        server.route(
+            QStringLiteral("/moved"),
+            TestServer::Reply{.status = 302, .headers = {{"Location", server.url(QStringLiteral("/ok")).toLatin1()}}});
         server.route(QStringLiteral("/chunked"), ChunkedReply({"4", "<r/>", "0", ""}));
-        server.route(QStringLiteral("/broken"), {500, "oops"});
-        server.route(QStringLiteral("/loop"), {302, {}, {{"Location", "/loop"}}});
-        server.route(QStringLiteral("/stall"), {200, {}, {{"Content-Length", "100"}}, true});
-        server.route(QStringLiteral("/huge"), {200, QByteArray(kMaxBodyBytes + 1, 'x')});
-        server.route(QStringLiteral("/endless"), {200, QByteArray(kMaxBodyBytes + 1, 'x'), {}, false, true});
-        server.route(QStringLiteral("/truncated"), {200, "<r>", {{"Content-Length", "4000"}}});
+        server.route(QStringLiteral("/broken"), TestServer::Reply{.status = 500, .body = "oops"});
+        server.route(QStringLiteral("/loop"), TestServer::Reply{.status = 302, .headers = {{"Location", "/loop"}}});
+        server.route(QStringLiteral("/stall"),
+                     TestServer::Reply{.headers = {{"Content-Length", "100"}}, .stallAfterHeaders = true});
+        server.route(QStringLiteral("/huge"), TestServer::Reply{.body = QByteArray(kMaxBodyBytes + 1, 'x')});
+        server.route(QStringLiteral("/endless"),
+                     TestServer::Reply{.body = QByteArray(kMaxBodyBytes + 1, 'x'), .closeDelimited = true});
+        server.route(QStringLiteral("/truncated"),
+                     TestServer::Reply{.body = "<r>", .headers = {{"Content-Length", "4000"}}});
         server.route(QStringLiteral("/flood/huge-chunk"), HugeChunkFlood());
         server.route(QStringLiteral("/flood/chunks"), SmallChunksFlood());
         server.route(QStringLiteral("/flood/unframed"), UnframedFlood());
@@ -232,7 +237,9 @@ private slots:
         QFETCH(Error::Kind, kind);
         QFETCH(QString, detail);
         TestServer server;
-        server.route(QStringLiteral("/feed"), {302, {}, {{"Location", location.replace("{closed}", ClosedPort())}}});
+        server.route(
+            QStringLiteral("/feed"),
+            TestServer::Reply{.status = 302, .headers = {{"Location", location.replace("{closed}", ClosedPort())}}});
         const std::optional<Error> error = fetchError(server.url(QStringLiteral("/feed")), std::chrono::seconds(60));
         QVERIFY2(error, "no error");
         QCOMPARE(error->kind(), kind);

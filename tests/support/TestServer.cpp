@@ -63,12 +63,12 @@ QString TestServer::host() const
 
 void TestServer::route(const QString &target, const QByteArray &xml, const QByteArray &contentType)
 {
-    routes_[target] = Reply{200, xml, {{"Content-Type", contentType}}};
+    routes_[target] = Reply{.body = xml, .headers = {{"Content-Type", contentType}}};
 }
 
 void TestServer::page(const QString &target, const QByteArray &body, const QByteArray &contentType)
 {
-    routes_[target] = Reply{200, body, {{"Content-Type", contentType}}, false, false, false};
+    routes_[target] = Reply{.body = body, .headers = {{"Content-Type", contentType}}, .fromProgram = false};
 }
 
 int TestServer::hits(const QString &target) const
@@ -97,11 +97,15 @@ void TestServer::answer(QTcpSocket *socket)
     else if (routes_.contains(path))
         reply = routes_.value(path);
     else
-        reply = Reply{404, "not found", {{"Content-Type", "text/plain"}}, false, false, false};
+        reply = Reply{
+            .status = 404, .body = "not found", .headers = {{"Content-Type", "text/plain"}}, .fromProgram = false};
     if (reply.fromProgram) {
         if (const QString missing = missingProgramHeaders(requests_.last().headers); !missing.isEmpty()) {
             violations_ << target + QStringLiteral(": ") + missing;
-            reply = Reply{400, "bad request headers", {{"Content-Type", "text/plain"}}, false, false, false};
+            reply = Reply{.status = 400,
+                          .body = "bad request headers",
+                          .headers = {{"Content-Type", "text/plain"}},
+                          .fromProgram = false};
         }
     }
 
