@@ -31,6 +31,9 @@ void TForm1::createCheck()
     checkBar_->setTextVisible(false);
     checkBar_->setGeometry(ListBox2->x() + 1, ListBox2->y() + ListBox2->height() - 5, ListBox2->width() - 2, 4);
     checkBar_->hide();
+    // The wait mark keeps within a line's height, so that lines do not move.
+    const int markSize = ListBox2->fontMetrics().height() - 2;
+    ListBox2->setIconSize(QSize(markSize, markSize));
 
     checkTimer_.setInterval(settings_.checkInterval);
     connect(&checkTimer_, &QTimer::timeout, this, [this] { checkEveryUser(); });
