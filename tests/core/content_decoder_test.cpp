@@ -78,9 +78,11 @@ private slots:
         QByteArray large;
         for (int i = 0; large.size() < 600 * 1024; ++i)
             large += "<item><title>" + QByteArray::number(i * 7919 % 100003) + "</title></item>";
-        for (const auto &[name, text] : {std::pair{"small", small}, std::pair{"large", large}}) {
+        for (const auto &sized : {std::pair{"small", small}, std::pair{"large", large}}) {
+            const QByteArray &text = sized.second;
             const auto row = [&](const char *label, const QByteArray &coding, const QByteArray &body) {
-                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(label), QLatin1String(name))))
+                QTest::newRow(
+                    qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(label), QLatin1String(sized.first))))
                     << coding << body << text;
             };
             row("gzip", "gzip", deflated(text, 15 + 16));

@@ -110,7 +110,7 @@ private slots:
                 while (!hasFileOpenIn(helper.processId(), dir.path()))
                     QVERIFY(waited.elapsed() < 10000);
             } else {
-                QThread::usleep(random.bounded(100000));
+                QThread::usleep(random.bounded(100000u));
             }
             helper.kill(); // SIGKILL
             QVERIFY(helper.waitForFinished());
