@@ -1,11 +1,12 @@
 #include "app/Desktop.h"
 
 #include "app/RemarkDialog.h"
+#include "app/WebBrowserOpener.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPushButton>
+#include <unistd.h>
 
 namespace Tovrel {
 
@@ -48,9 +49,12 @@ void RealDesktop::ShowError(const QString &text, const QString &title, const Err
     MakeMessageBox(QMessageBox::Critical, text, title)->exec();
 }
 
-bool RealDesktop::OpenUrl(const QUrl &url)
+void RealDesktop::OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed)
 {
-    return QDesktopServices::openUrl(url);
+    StartWebBrowserOpener(url, [failed](const std::optional<Error> &failure) {
+        if (failure)
+            failed(*failure);
+    });
 }
 
 bool RealDesktop::askQuestion(const QString &text, const QString &title)
@@ -77,6 +81,11 @@ std::optional<QString> RealDesktop::askSaveFileName(const QString &title, const 
 std::optional<QString> RealDesktop::askOpenFileName(const QString &title, const QString &folder, const QString &filter)
 {
     return Chosen(QFileDialog::getOpenFileName(QApplication::activeWindow(), title, folder, filter));
+}
+
+bool RealDesktop::runsAsAdministrator()
+{
+    return ::geteuid() == 0;
 }
 
 } // namespace Tovrel

@@ -5,8 +5,8 @@
 #include "TestServer.h"
 #include "Workspace.h"
 #include "app/Desktop.h"
+#include "app/ExternalBrowser.h"
 #include "app/Language.h"
-#include "browser/ExternalBrowser.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 #include "xml/XmlDocument.h"
@@ -90,8 +90,10 @@ private slots:
         const Error file = errorOf([&] { list.Open(QStringLiteral("gone.xml")); });
         QCOMPARE(file.message(), QStringLiteral("gone.xml：没有这个文件或文件夹"));
 
-        const Error browser =
-            errorOf([] { OpenInWebBrowser(QStringLiteral("ftp://x"), [](const QUrl &) { return true; }); });
+        const Error browser = errorOf([] {
+            RealDesktop desktop;
+            OpenInWebBrowser(QStringLiteral("ftp://x"), desktop, [](const Error &) {});
+        });
         QCOMPARE(browser.message(), QStringLiteral("不是网页地址：ftp://x"));
     }
 
