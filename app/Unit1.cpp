@@ -106,7 +106,8 @@ void TForm1::createControls()
     Label5->setCaption(Label5->caption());
     Label3->setCaption(Label3->caption());
     Label3->makeSelectable();
-    WebBrowser2 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), clientArea_), 24, 400, 905, 231);
+    WebBrowser2 =
+        place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), clientArea_), 24, 400, 905, 231);
     Label1 = label(clientArea_, settings_.NoticeText, 311, 647, 399, 13);
 
     ListBox2->setAccessibleName(QStringLiteral("关注列表"));

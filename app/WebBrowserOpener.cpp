@@ -30,9 +30,13 @@ Error missingOpener(const QString &shown)
                        shown, kOpener);
 }
 
-// What the opener's exit status means, in the user's words.
-Error exitError(const QString &shown, int status)
+// What ended the opener, in the user's words.
+Error exitError(const QString &shown, QProcess::ExitStatus exit, int status)
 {
+    if (exit == QProcess::CrashExit)
+        return openerError(
+            OpenerText::tr("No web browser could be started for %1: xdg-open stopped unexpectedly").arg(shown), shown,
+            QStringLiteral("xdg-open crashed"));
     const QString detail = QStringLiteral("xdg-open exit status %1").arg(status);
     switch (status) {
     case 3:
@@ -46,6 +50,13 @@ Error exitError(const QString &shown, int status)
                                .arg(shown, QString::number(status)),
                            shown, detail);
     }
+}
+
+Error startError(const QString &shown, const QString &why)
+{
+    return openerError(
+        OpenerText::tr("No web browser could be started for %1: xdg-open could not be run (%2)").arg(shown, why), shown,
+        why);
 }
 
 } // namespace
@@ -66,27 +77,17 @@ void StartWebBrowserOpener(const QUrl &url, const std::function<void(const std::
     // What the opener says goes where the program's own messages go, and is
     // never gathered up here.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, shown, finished](int status, QProcess::ExitStatus exit) {
-                         process->deleteLater();
-                         if (exit == QProcess::CrashExit)
-                             finished(openerError(OpenerText::tr("No web browser could be started for %1: "
-                                                                 "xdg-open stopped unexpectedly")
-                                                      .arg(shown),
-                                                  shown, process->errorString()));
-                         else if (status != 0)
-                             finished(exitError(shown, status));
-                         else
-                             finished(std::nullopt);
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, shown, finished](QProcess::ProcessError error) {
-        // A crash is reported when the process has finished.
+    QObject::connect(process, &QProcess::finished, process, [=](int status, QProcess::ExitStatus exit) {
+        process->deleteLater();
+        finished(exit == QProcess::NormalExit && status == 0 ? std::nullopt
+                                                             : std::optional(exitError(shown, exit, status)));
+    });
+    // A crash comes to finished too; an opener that cannot start, only here.
+    QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        finished(openerError(OpenerText::tr("No web browser could be started for %1: xdg-open could not be run (%2)")
-                                 .arg(shown, process->errorString()),
-                             shown, process->errorString()));
+        finished(startError(shown, process->errorString()));
     });
     process->start();
 }

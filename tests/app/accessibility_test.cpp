@@ -108,7 +108,7 @@ private slots:
         Site f;
         QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
         QCOMPARE(window->role(), QAccessible::Window);
-        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("站点") + ProductBanner(f.server.host()));
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("站点_Quenlar(%1)Tovrel").arg(f.server.host()));
         QCOMPARE(window->text(QAccessible::Name), f.form->windowTitle());
         QCOMPARE(window->parent()->role(), QAccessible::Application);
         QVERIFY(window->parent()->indexOfChild(window) >= 0);

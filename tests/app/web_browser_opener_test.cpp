@@ -7,6 +7,7 @@
 #include "app/WebBrowserOpener.h"
 #include "core/WebAddress.h"
 
+#include <QPushButton>
 #include <QTemporaryDir>
 
 using namespace Tovrel;
@@ -14,7 +15,8 @@ using namespace Tovrel;
 namespace {
 
 // A folder first on PATH while it lives, holding xdg-open as a script that
-// writes its arguments to "asked" and then runs body, both in that folder.
+// writes its arguments to "asked" and then runs body, both in that folder;
+// a body that begins with "#!" is the whole script.
 class FakeOpener {
 public:
     explicit FakeOpener(const QByteArray &body)
@@ -23,7 +25,9 @@ public:
         if (!body.isNull()) {
             QFile script(folder_.filePath(QStringLiteral("xdg-open")));
             script.open(QIODevice::WriteOnly);
-            script.write("#!/bin/sh\ncd \"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > asked\n" + body + "\n");
+            if (!body.startsWith("#!"))
+                script.write("#!/bin/sh\ncd \"$(dirname \"$0\")\"\nprintf '%s\\n' \"$@\" > asked\n");
+            script.write(body + "\n");
             script.close();
             script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
@@ -72,12 +76,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("body"); // null: no xdg-open on PATH
         QTest::addColumn<bool>("fails");
-        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("detail"); // "": any
         QTest::newRow("opened") << QByteArray("exit 0") << false << "";
         QTest::newRow("no method available") << QByteArray("exit 3") << true << "xdg-open exit status 3";
         QTest::newRow("action failed") << QByteArray("exit 4") << true << "xdg-open exit status 4";
         QTest::newRow("another status") << QByteArray("exit 1") << true << "xdg-open exit status 1";
-        QTest::newRow("killed") << QByteArray("kill -KILL $$") << true << "";
+        QTest::newRow("killed") << QByteArray("kill -KILL $$") << true << "xdg-open crashed";
+        QTest::newRow("cannot be run") << QByteArray("#!/nonexistent/sh") << true << "";
         QTest::newRow("not on PATH") << QByteArray() << true << "xdg-open";
     }
     void opener()
@@ -92,7 +97,7 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return outcome.ended; }));
 
         QCOMPARE(outcome.failure.has_value(), fails);
-        if (!body.isNull()) // the address went to the opener whole, as one argument
+        if (!body.isNull() && !body.startsWith("#!")) // the address went to the opener whole, as one argument
             QCOMPARE(fake.asked(), kEntry.toEncoded() + "\n");
         if (!fails)
             return;

@@ -142,7 +142,8 @@ private slots:
     // at its designed place and size when it fits there; moved when it fits
     // elsewhere; as large as the area, its controls scrolled, when it does
     // not fit at all (a small screen, a large scale factor). The tests run
-    // this at scale 1, and at 1.5 and 2 on a 1920x1080 screen.
+    // this at scale 1, at 1.5 on a 1920x1080 screen with and without a
+    // panel, and at 2.
     void windowStaysWithinTheScreen()
     {
         WindowFixture f;
@@ -150,13 +151,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect available = form.screen()->availableGeometry();
         const QRect frame = form.frameGeometry();
-        QVERIFY2(available.contains(frame), qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                                           .arg(frame.x())
-                                                           .arg(frame.y())
-                                                           .arg(frame.width())
-                                                           .arg(frame.height())
-                                                           .arg(available.width())
-                                                           .arg(available.height())));
+        QVERIFY2(available.contains(frame),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(available.width())
+                                .arg(available.height())));
         const QSize margins = frame.size() - form.size();
         const bool fits = available.width() >= 954 + margins.width() && available.height() >= 668 + margins.height();
         QCOMPARE(form.clientArea()->size(), QSize(954, 668));
@@ -170,8 +172,6 @@ private slots:
             QVERIFY(frame.width() == available.width() || frame.height() == available.height());
         }
         QCOMPARE(form.minimumSize(), form.maximumSize());
-        QVERIFY(qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")
-                || !available.contains(QRect(QPoint(229, 50), QSize(954, 668) + margins)));
     }
 
     // Every control can be reached however little of the window the screen

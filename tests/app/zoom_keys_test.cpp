@@ -5,6 +5,7 @@
 #include "WindowFixture.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 
 using namespace Tovrel;
@@ -66,8 +67,9 @@ private slots:
         QTest::addColumn<double>("zoom");
         QTest::newRow("Ctrl+=") << QList<QKeySequence>{kIn} << "Edit1" << 1.1;
         QTest::newRow("Ctrl++") << QList<QKeySequence>{kInWithPlus} << "Edit2" << 1.1;
-        QTest::newRow("Ctrl++ on the keypad")
-            << QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus)} << "ListBox2" << 1.1;
+        QTest::newRow("Ctrl++ on the keypad") << QList<QKeySequence>{QKeySequence(
+            QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus))}
+                                              << "ListBox2" << 1.1;
         QTest::newRow("Ctrl+-") << QList<QKeySequence>{kOut} << "ListBox1" << 0.9;
         QTest::newRow("steps") << QList<QKeySequence>{kIn, kIn, kIn, kOut} << "Button1" << 1.25;
         QTest::newRow("Ctrl+0") << QList<QKeySequence>{kIn, kIn, kActualSize} << "WebBrowser1" << 1.0;
