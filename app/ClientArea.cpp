@@ -18,10 +18,14 @@ ClientArea::ClientArea(QSize designedSize, QWidget *window) : QWidget(window), w
 void ClientArea::fitInto(QSize room)
 {
     const QSize client = FittedClientSize(size(), room, style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // Moved to another parent, the surface would lose the keyboard focus.
+    QWidget *focused = window_->focusWidget();
     if (client == size())
         showWhole();
     else
         showScrolled();
+    if (focused && isAncestorOf(focused))
+        focused->setFocus();
     window_->setFixedSize(client);
     if (scrollArea_)
         scrollArea_->setGeometry(QRect(QPoint(), client));

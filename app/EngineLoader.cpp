@@ -16,6 +16,10 @@ struct EngineText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Engine)
 };
 
+struct SandboxText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EngineSandbox)
+};
+
 QString modulePath()
 {
     const QString named = qEnvironmentVariable("TOVREL_BROWSER_ENGINE");
@@ -40,9 +44,9 @@ void CheckEngineMayRun(bool administrator, const QProcessEnvironment &environmen
 {
     if (administrator && EngineSandboxed(environment))
         throw Error(Error::Kind::Setup,
-                    EngineText::tr("The web page views cannot be shown while the program runs as the system "
-                                   "administrator (root). Start Quenlar Tovrel as an ordinary user: from that "
-                                   "user's own desktop, or with \"sudo -u USER tovrel\" in a terminal"));
+                    SandboxText::tr("The web page views cannot be shown while the program runs as the system "
+                                    "administrator (root). Start Quenlar Tovrel as an ordinary user: from that "
+                                    "user's own desktop, or with \"sudo -u USER tovrel\" in a terminal"));
 }
 
 BrowserEngine &LoadBrowserEngine()

@@ -230,6 +230,7 @@ void TForm1::StartBrowserEngineOnceShown()
 void TForm1::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    fitToFrame();
     // The window is drawn before the engine is loaded, which holds the
     // program up for a moment.
     if (startEngineOnPaint_) {
@@ -247,10 +248,16 @@ void TForm1::showEvent(QShowEvent *event)
 void TForm1::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    fitToFrame();
+}
+
+void TForm1::fitToFrame()
+{
     // The window manager frames the window once it is on screen, and the
-    // window fitted without a frame may then reach past the screen.
+    // window fitted without its frame may then reach past the screen. The
+    // frame shows at the first paint, or as the window moves into it.
     if (isVisible() && windowHandle() && windowHandle()->frameMargins() != fittedFrame_)
-        fitToScreen();
+        QTimer::singleShot(0, this, &TForm1::fitToScreen);
 }
 
 void TForm1::fitToScreen()

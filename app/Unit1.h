@@ -82,8 +82,9 @@ private:
 
     void createControls();
     // Sizes and places the window so that the whole of it, frame and all,
-    // is on its screen.
+    // is on its screen; again once the frame has changed.
     void fitToScreen();
+    void fitToFrame();
     // The one way the window opens a page in the user's web browser: the
     // links of both views, 查看完整版 and 使用帮助. A browser that cannot be
     // started is reported once no fetch waits.
