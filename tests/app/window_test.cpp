@@ -172,6 +172,9 @@ private slots:
             QVERIFY(frame.width() == available.width() || frame.height() == available.height());
         }
         QCOMPARE(form.minimumSize(), form.maximumSize());
+        // Scrolled or not, the keyboard starts at 增加关注.
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Button1);
     }
 
     // Every control can be reached however little of the window the screen
