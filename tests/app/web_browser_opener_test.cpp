@@ -150,9 +150,11 @@ private slots:
         }
         QCOMPARE(f.desktop.errorKinds(), (QList<Error::Kind>{Error::Kind::Browser, Error::Kind::Browser}));
         QCOMPARE(f.desktop.boxes[0].title, QStringLiteral("Quenlar Tovrel"));
-        QVERIFY2(f.desktop.boxes[0].text.contains(ShownAddress(kEntry)), qPrintable(f.desktop.boxes[0].text));
-        QVERIFY(!f.desktop.boxes[0].text.contains(QLatin1String("secret")));
-        QVERIFY(f.desktop.boxes[1].text.contains(f.server.url("/Tovrel.html")));
+        // The two openers run side by side, and either may end first.
+        const QStringList texts = f.desktop.errors();
+        QCOMPARE(texts.filter(ShownAddress(kEntry)).size(), 1);
+        QCOMPARE(texts.filter(f.server.url("/Tovrel.html")).size(), 1);
+        QCOMPARE(texts.filter(QStringLiteral("secret")).size(), 0);
     }
 
     // An opener that fails while a fetch waits has its box shown once the
