@@ -17,44 +17,44 @@ struct OpenerText {
 
 const QString kOpener = QStringLiteral("xdg-open");
 
-Error openerError(const QString &message, const QString &shownAddress, const QString &detail)
+Error OpenerError(const QString &message, const QString &shownAddress, const QString &detail)
 {
     return Error(Error::Kind::Browser, message, shownAddress, detail);
 }
 
-Error missingOpener(const QString &shown)
+Error MissingOpener(const QString &shown)
 {
-    return openerError(OpenerText::tr("No web browser could be started for %1: the program xdg-open, which starts "
+    return OpenerError(OpenerText::tr("No web browser could be started for %1: the program xdg-open, which starts "
                                       "it, is missing (it comes with the package xdg-utils)")
                            .arg(shown),
                        shown, kOpener);
 }
 
 // What ended the opener, in the user's words.
-Error exitError(const QString &shown, QProcess::ExitStatus exit, int status)
+Error ExitError(const QString &shown, QProcess::ExitStatus exit, int status)
 {
     if (exit == QProcess::CrashExit)
-        return openerError(
+        return OpenerError(
             OpenerText::tr("No web browser could be started for %1: xdg-open stopped unexpectedly").arg(shown), shown,
             QStringLiteral("xdg-open crashed"));
     const QString detail = QStringLiteral("xdg-open exit status %1").arg(status);
     switch (status) {
     case 3:
-        return openerError(
+        return OpenerError(
             OpenerText::tr("No web browser could be started for %1: no web browser is set up on this computer")
                 .arg(shown),
             shown, detail);
-    case 4: return openerError(OpenerText::tr("The web browser could not open %1").arg(shown), shown, detail);
+    case 4: return OpenerError(OpenerText::tr("The web browser could not open %1").arg(shown), shown, detail);
     default:
-        return openerError(OpenerText::tr("No web browser could be started for %1: xdg-open ended with status %2")
+        return OpenerError(OpenerText::tr("No web browser could be started for %1: xdg-open ended with status %2")
                                .arg(shown, QString::number(status)),
                            shown, detail);
     }
 }
 
-Error startError(const QString &shown, const QString &why)
+Error StartError(const QString &shown, const QString &why)
 {
-    return openerError(
+    return OpenerError(
         OpenerText::tr("No web browser could be started for %1: xdg-open could not be run (%2)").arg(shown, why), shown,
         why);
 }
@@ -66,7 +66,7 @@ void StartWebBrowserOpener(const QUrl &url, const std::function<void(const std::
     const QString shown = ShownAddress(url);
     const QString opener = QStandardPaths::findExecutable(kOpener);
     if (opener.isEmpty()) {
-        QTimer::singleShot(0, qApp, [finished, shown] { finished(missingOpener(shown)); });
+        QTimer::singleShot(0, qApp, [finished, shown] { finished(MissingOpener(shown)); });
         return;
     }
     // Not owned: a process destroyed while it runs would be killed.
@@ -80,14 +80,14 @@ void StartWebBrowserOpener(const QUrl &url, const std::function<void(const std::
     QObject::connect(process, &QProcess::finished, process, [=](int status, QProcess::ExitStatus exit) {
         process->deleteLater();
         finished(exit == QProcess::NormalExit && status == 0 ? std::nullopt
-                                                             : std::optional(exitError(shown, exit, status)));
+                                                             : std::optional(ExitError(shown, exit, status)));
     });
     // A crash comes to finished too; an opener that cannot start, only here.
     QObject::connect(process, &QProcess::errorOccurred, process, [=](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
         process->deleteLater();
-        finished(startError(shown, process->errorString()));
+        finished(StartError(shown, process->errorString()));
     });
     process->start();
 }
