@@ -50,7 +50,7 @@ public:
     QList<Tovrel::Error> errorsShown;
     QList<QUrl> opened;
     bool browserStarts = true; // false: each address is a failure, given at once
-    // When set, pages are opened through it instead of being recorded only.
+    // When set, pages are opened through it too, once recorded.
     std::function<void(const QUrl &, const std::function<void(const Tovrel::Error &)> &)> opener;
     bool administrator = false;
     QList<bool> questionAnswers;                 // true: 确定
