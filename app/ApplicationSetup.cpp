@@ -9,6 +9,11 @@
 
 namespace Tovrel {
 
+void PrepareApplication()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 void SetUpApplication(QApplication &application, const Settings &settings)
 {
     // Kept as the help-file property; nothing opens it.

@@ -22,6 +22,13 @@ void BrowserView::setUrl(const QUrl &url)
         view_->setUrl(url);
 }
 
+void BrowserView::setZoomFactor(double factor)
+{
+    zoomFactor_ = factor;
+    if (view_)
+        view_->setZoomFactor(factor);
+}
+
 QString BrowserView::title() const
 {
     return view_ ? view_->title() : QString();
@@ -44,6 +51,7 @@ void BrowserView::attach(BrowserEngine &engine)
     setFocusProxy(widget);
     if (hasFocus())
         widget->setFocus();
+    view_->setZoomFactor(zoomFactor_);
     if (!url_.isEmpty())
         view_->setUrl(url_);
 }

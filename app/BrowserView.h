@@ -25,6 +25,11 @@ public:
     void setUrl(const QUrl &url);
     QUrl url() const { return url_; }
     QString title() const;
+    // How large the view shows its pages, 1 being their own size: kept for
+    // every page it shows after, and given to the engine's view once there
+    // is one.
+    void setZoomFactor(double factor);
+    double zoomFactor() const { return zoomFactor_; }
 
     // The engine's own view, once there is one.
     QWidget *engineWidget() const;
@@ -41,6 +46,7 @@ protected:
 private:
     EngineViewOptions options_;
     QUrl url_;
+    double zoomFactor_ = 1;
     std::unique_ptr<EngineView> view_;
     QLabel *unavailable_ = nullptr;
 };

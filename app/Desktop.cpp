@@ -1,12 +1,13 @@
 #include "app/Desktop.h"
 
 #include "app/RemarkDialog.h"
+#include "app/WebBrowserOpener.h"
 #include "notifications/DesktopNotifier.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QPushButton>
+#include <unistd.h>
 
 namespace Tovrel {
 
@@ -49,9 +50,12 @@ void RealDesktop::ShowError(const QString &text, const QString &title, const Err
     MakeMessageBox(QMessageBox::Critical, text, title)->exec();
 }
 
-bool RealDesktop::OpenUrl(const QUrl &url)
+void RealDesktop::OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed)
 {
-    return QDesktopServices::openUrl(url);
+    StartWebBrowserOpener(url, [failed](const std::optional<Error> &failure) {
+        if (failure)
+            failed(*failure);
+    });
 }
 
 bool RealDesktop::askQuestion(const QString &text, const QString &title)
@@ -89,6 +93,11 @@ void RealDesktop::notify(const QString &summary, const QString &body, std::funct
     if (!notifier_)
         notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
     notifier_->notify(summary, body, std::move(onActivated));
+}
+
+bool RealDesktop::runsAsAdministrator()
+{
+    return ::geteuid() == 0;
 }
 
 } // namespace Tovrel

@@ -22,8 +22,10 @@ public:
     // A modal error box with one OK button, owned by the active window; text
     // is the error's message as the box shows it.
     virtual void ShowError(const QString &text, const QString &title, const Error &error) = 0;
-    // Opens the address in the user's web browser; false when none starts.
-    virtual bool OpenUrl(const QUrl &url) = 0;
+    // Asks the user's web browser to open the address, and returns at once,
+    // without waiting for the browser. When none opens it, failed is called
+    // with the error (Browser) from the event loop, later.
+    virtual void OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed) = 0;
     // A modal question box with the buttons 确定 and 取消, 取消 the default,
     // owned by the active window; true when the user chose 确定.
     virtual bool askQuestion(const QString &text, const QString &title) = 0;
@@ -42,6 +44,8 @@ public:
     // in the event loop. Nothing waits for it and nothing fails: without a
     // notification service nothing is shown.
     virtual void notify(const QString &summary, const QString &body, std::function<void()> onActivated) = 0;
+    // Whether the program runs as the system administrator (root).
+    virtual bool runsAsAdministrator() = 0;
 };
 
 // The box RealDesktop shows: one OK button, owned by the active window. Its
@@ -59,12 +63,13 @@ public:
 
     void ShowNotice(const QString &text, const QString &title) override;
     void ShowError(const QString &text, const QString &title, const Error &error) override;
-    bool OpenUrl(const QUrl &url) override;
+    void OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed) override;
     bool askQuestion(const QString &text, const QString &title) override;
     std::optional<QString> askRemark(const QString &remark) override;
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
                                            const QString &filter) override;
     std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override;
+    bool runsAsAdministrator() override;
     void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override;
 
 private:

@@ -5,14 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QOpenGLContext>
 #include <QPluginLoader>
-
-QT_BEGIN_NAMESPACE
-// Qt's shared graphics context, which the browser engine draws with.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext *context);
-Q_GUI_EXPORT QOpenGLContext *qt_gl_global_share_context();
-QT_END_NAMESPACE
+#include <QProcessEnvironment>
 
 namespace Tovrel {
 
@@ -20,6 +14,10 @@ namespace {
 
 struct EngineText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Engine)
+};
+
+struct SandboxText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::EngineSandbox)
 };
 
 QString modulePath()
@@ -30,33 +28,31 @@ QString modulePath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TOVREL_ENGINE_MODULE));
 }
 
-// The engine's views draw with graphics contexts shared with Qt's. Qt makes
-// the shared context when the application object is created, if asked to
-// then, and that takes about a tenth of a second before any window can
-// appear; made here, it is made when the engine starts, once the window is
-// on screen. It lasts until the application's own clean-up, after the
-// engine's.
-void ShareGraphicsContexts()
+} // namespace
+
+bool EngineSandboxed(const QProcessEnvironment &environment)
 {
-    static QOpenGLContext *shared = nullptr;
-    if (shared || qt_gl_global_share_context())
-        return;
-    shared = new QOpenGLContext;
-    shared->create();
-    qt_gl_set_global_share_context(shared);
-    qAddPostRoutine([] {
-        qt_gl_set_global_share_context(nullptr);
-        delete shared;
-    });
+    if (environment.contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX")))
+        return false;
+    const QStringList flags = environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"))
+                                  .simplified()
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return !flags.contains(QLatin1String("--no-sandbox"));
 }
 
-} // namespace
+void CheckEngineMayRun(bool administrator, const QProcessEnvironment &environment)
+{
+    if (administrator && EngineSandboxed(environment))
+        throw Error(Error::Kind::Setup,
+                    SandboxText::tr("The web page views cannot be shown while the program runs as the system "
+                                    "administrator (root). Start Quenlar Tovrel as an ordinary user: from that "
+                                    "user's own desktop, or with \"sudo -u USER tovrel\" in a terminal"));
+}
 
 BrowserEngine &LoadBrowserEngine()
 {
     static QPluginLoader loader;
     if (!loader.isLoaded()) {
-        ShareGraphicsContexts();
         loader.setFileName(modulePath());
         // The engine is not unloaded while the program runs.
         loader.setLoadHints(QLibrary::PreventUnloadHint);

@@ -36,8 +36,13 @@ void RunGuarded(Desktop &desktop, const std::function<void()> &handler)
     } catch (...) {
         caught = Error(Error::Kind::Internal, GuardText::tr("An unexpected error occurred"));
     }
-    if (caught->kind() != Error::Kind::Cancelled)
-        desktop.ShowError(WithClosingPeriod(caught->message()), kApplicationTitle, *caught);
+    ReportError(desktop, *caught);
+}
+
+void ReportError(Desktop &desktop, const Error &error)
+{
+    if (error.kind() != Error::Kind::Cancelled)
+        desktop.ShowError(WithClosingPeriod(error.message()), kApplicationTitle, error);
 }
 
 } // namespace Tovrel

@@ -6,6 +6,7 @@
 namespace Tovrel {
 
 class Desktop;
+class Error;
 
 // The application's title; it titles the error box.
 inline const QString kApplicationTitle = QStringLiteral("Quenlar Tovrel");
@@ -18,5 +19,9 @@ QString WithClosingPeriod(const QString &message);
 // already changed, and is shown in the error box; a fetch the user cancelled
 // ends it silently. Nothing is thrown on into the event loop.
 void RunGuarded(Desktop &desktop, const std::function<void()> &handler);
+
+// Shows an error that came after its handler ended (a web browser that
+// did not start, say) as RunGuarded shows a handler's.
+void ReportError(Desktop &desktop, const Error &error);
 
 } // namespace Tovrel

@@ -56,6 +56,23 @@ void FetchProgress::cancel()
     }
 }
 
+void FetchProgress::afterFetch(const std::function<void()> &action)
+{
+    if (fetching())
+        afterFetch_ << action;
+    else
+        action();
+}
+
+void FetchProgress::runAfterFetch()
+{
+    // Another fetch may have started meanwhile: the actions then wait for
+    // that one.
+    const QList<std::function<void()>> actions = std::exchange(afterFetch_, {});
+    for (const std::function<void()> &action : actions)
+        afterFetch(action);
+}
+
 QWidget *FetchProgress::progressWindow() const
 {
     return dialog_ && dialog_->isVisible() ? dialog_.data() : nullptr;
@@ -87,6 +104,9 @@ void FetchProgress::fetchEnded()
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     cancel_ = nullptr;
+    // The handler that waited goes on first.
+    if (!afterFetch_.isEmpty())
+        QTimer::singleShot(0, this, &FetchProgress::runAfterFetch);
 }
 
 void FetchProgress::showProgressWindow()

@@ -34,6 +34,10 @@ public:
     bool fetching() const { return bool(cancel_); }
     // Ends the fetch under way, if there is one.
     void cancel();
+    // Runs action once no fetch waits: now, or after the fetch under way
+    // and the handler waiting for it have ended. A box shown while a fetch
+    // waits would take none of the user's input, and could not be closed.
+    void afterFetch(const std::function<void()> &action);
     // The progress window while it is shown, for the tests.
     QWidget *progressWindow() const;
 
@@ -47,6 +51,7 @@ protected:
 private:
     void showProgressWindow();
     bool belongsToProgressWindow(QObject *object) const;
+    void runAfterFetch();
 
     QWidget *window_;
     QString address_;
@@ -55,6 +60,7 @@ private:
     qint64 total_ = -1;
     QTimer delay_;
     QPointer<FetchProgressDialog> dialog_;
+    QList<std::function<void()>> afterFetch_;
 };
 
 } // namespace Tovrel

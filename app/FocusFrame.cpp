@@ -1,5 +1,7 @@
 #include "app/FocusFrame.h"
 
+#include "app/Accessibility.h"
+
 #include <QApplication>
 #include <QWidget>
 
@@ -12,11 +14,12 @@ constexpr int kWidth = 2; // of the ring
 
 } // namespace
 
-FocusFrame::FocusFrame(QWidget *window, QList<QWidget *> controls) : QObject(window), controls_(std::move(controls))
+FocusFrame::FocusFrame(QWidget *surface, QList<QWidget *> controls) : QObject(surface), controls_(std::move(controls))
 {
     for (int i = 0; i < 4; ++i) {
-        auto *strip = new QWidget(window);
+        auto *strip = new QWidget(surface);
         strip->setObjectName(QStringLiteral("FocusFrame"));
+        HideFromAccessibility(strip);
         strip->setAttribute(Qt::WA_TransparentForMouseEvents);
         strip->setFocusPolicy(Qt::NoFocus);
         strip->setAutoFillBackground(true);

@@ -16,6 +16,7 @@
 int main(int argc, char *argv[])
 {
     using namespace Tovrel;
+    PrepareApplication();
     QApplication application(argc, argv);
     // The main window owns its taskbar entry on Linux desktops as it is.
     const Settings settings = Settings::FromBuild();

@@ -1,15 +1,17 @@
 #include "app/Unit1.h"
 
+#include "app/Accessibility.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
+#include "app/ClientArea.h"
 #include "app/Desktop.h"
 #include "app/EngineLoader.h"
+#include "app/EngineSurface.h"
 #include "app/ErrorGuard.h"
 #include "app/FocusFrame.h"
 #include "app/InputMethod.h"
 #include "app/ListBox.h"
 #include "app/WindowPlacement.h"
-#include "browser/ExternalBrowser.h"
 #include "check/WatchCheck.h"
 #include "core/Error.h"
 #include "feed/EntryDisplay.h"
@@ -22,10 +24,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace Tovrel {
 
@@ -61,7 +65,7 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     SetCaption(settings_.InitialCaption);
     move(kDesignedPosition);
-    setFixedSize(954, 668);
+    setFixedSize(kDesignedSize);
     QPalette buttonFace = palette();
     buttonFace.setColor(QPalette::Window, buttonFace.color(QPalette::Button));
     setPalette(buttonFace);
@@ -70,10 +74,13 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     tahoma.setPixelSize(11);
     setFont(tahoma);
 
+    UseWindowAccessibility();
+    clientArea_ = new ClientArea(kDesignedSize, this);
     createControls();
     store_ = std::make_unique<EntryStore>(settings_.entryStorePath.value_or(QString()));
     storeProblemShown_ = !settings_.entryStorePath; // a store not asked for is no problem
     createCheck();
+    PrepareForEngineViews(this);
     connectHandlers();
     guarded(&TForm1::FormCreate);
 }
@@ -82,34 +89,37 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    Label4 = label(this, QStringLiteral("QQ号码"), 24, 20, 40, 13);
-    Edit1 = place(new QLineEdit(this), 24, 39, 80, 21);
-    Label6 = label(this, QStringLiteral("备注信息(选填)"), 24, 78, 80, 13);
-    Edit2 = place(new QLineEdit(this), 24, 100, 80, 21);
-    Button1 = place(new QPushButton(QStringLiteral("增加关注"), this), 24, 140, 65, 25);
-    Label8 = label(this, QStringLiteral("关注列表:"), 110, 20, 52, 13);
-    ListBox2 = place(new ListBox(this), 110, 39, 187, 126);
-    Label7 = label(this, QStringLiteral("日志列表"), 24, 171, 48, 13);
-    ListBox1 = place(new ListBox(this), 24, 190, 273, 157);
-    Label2 = place(new CaptionLabel(QStringLiteral("日志名称："), this), 303, 8, 105, 25);
+    Label4 = label(clientArea_, QStringLiteral("QQ号码"), 24, 20, 40, 13);
+    Edit1 = place(new QLineEdit(clientArea_), 24, 39, 80, 21);
+    Label6 = label(clientArea_, QStringLiteral("备注信息(选填)"), 24, 78, 80, 13);
+    Edit2 = place(new QLineEdit(clientArea_), 24, 100, 80, 21);
+    Button1 = place(new QPushButton(QStringLiteral("增加关注"), clientArea_), 24, 140, 65, 25);
+    Label8 = label(clientArea_, QStringLiteral("关注列表:"), 110, 20, 52, 13);
+    ListBox2 = place(new ListBox(clientArea_), 110, 39, 187, 126);
+    Label7 = label(clientArea_, QStringLiteral("日志列表"), 24, 171, 48, 13);
+    ListBox1 = place(new ListBox(clientArea_), 24, 190, 273, 157);
+    Label2 = place(new CaptionLabel(QStringLiteral("日志名称："), clientArea_), 303, 8, 105, 25);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPixelSize(21);
     Label2->setFont(titleFont);
     Label2->setCaption(Label2->caption());
-    WebBrowser1 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::Entry), this), 303, 39, 626, 308);
-    Button3 = place(new QPushButton(QStringLiteral("使用帮助"), this), 24, 353, 104, 25);
-    Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), this), 167, 353, 105, 25);
+    WebBrowser1 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::Entry), clientArea_), 303, 39, 626, 308);
+    Button3 = place(new QPushButton(QStringLiteral("使用帮助"), clientArea_), 24, 353, 104, 25);
+    Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), clientArea_), 167, 353, 105, 25);
     Memo1->setVisible(false);
     Memo1->setEnabled(false);
-    Button2 = place(new QPushButton(QStringLiteral("查看完整版"), this), 303, 353, 104, 25);
-    Label5 = place(new CaptionLabel(kUpdateTimePrefix, this), 479, 353, 60, 13);
-    Label3 = place(new CaptionLabel(QStringLiteral("日志地址："), this), 479, 372, 60, 13);
+    Button2 = place(new QPushButton(QStringLiteral("查看完整版"), clientArea_), 303, 353, 104, 25);
+    Label5 = place(new CaptionLabel(kUpdateTimePrefix, clientArea_), 479, 353, 60, 13);
+    Label3 = place(new CaptionLabel(QStringLiteral("日志地址："), clientArea_), 479, 372, 60, 13);
     Label5->setCaption(Label5->caption());
     Label3->setCaption(Label3->caption());
     Label3->makeSelectable();
-    WebBrowser2 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), this), 24, 400, 905, 231);
-    Label1 = label(this, settings_.NoticeText, 311, 647, 399, 13);
+    WebBrowser2 =
+        place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), clientArea_), 24, 400, 905, 231);
+    Label1 = label(clientArea_, settings_.NoticeText, 311, 647, 399, 13);
 
+    ListBox2->setAccessibleName(QStringLiteral("关注列表"));
+    ListBox1->setAccessibleName(QStringLiteral("日志列表"));
     WebBrowser1->setAccessibleName(QStringLiteral("日志内容"));
     WebBrowser2->setAccessibleName(QStringLiteral("网站主页"));
     Label4->setBuddy(Edit1);
@@ -121,7 +131,7 @@ void TForm1::createControls()
           static_cast<QWidget *>(ListBox2), static_cast<QWidget *>(Memo1)})
         PreferInputMethod(control);
 
-    new FocusFrame(this, {Button1, Button2, Button3, ListBox1, ListBox2, WebBrowser1, WebBrowser2});
+    new FocusFrame(clientArea_, {Button1, Button2, Button3, ListBox1, ListBox2, WebBrowser1, WebBrowser2});
     setWindowIcon(QIcon(QStringLiteral(":/icons/tovrel.svg")));
 
     Button1->setFocus();
@@ -151,9 +161,7 @@ EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
     }
     // Links followed out of a view go where 查看完整版 sends an entry.
     options.openInWebBrowser = [this](const QUrl &url) {
-        RunGuarded(desktop_, [this, url] {
-            OpenInWebBrowser(url.toString(), [this](const QUrl &address) { return desktop_.OpenUrl(address); });
-        });
+        RunGuarded(desktop_, [this, url] { openInWebBrowser(url.toString()); });
     };
     return options;
 }
@@ -166,6 +174,7 @@ void TForm1::StartBrowserEngine()
     if (WebBrowser1->engineWidget())
         return;
     try {
+        CheckEngineMayRun(desktop_.runsAsAdministrator(), QProcessEnvironment::systemEnvironment());
         BrowserEngine &engine = LoadBrowserEngine();
         for (BrowserView *view : {WebBrowser1, WebBrowser2})
             view->attach(engine);
@@ -217,6 +226,7 @@ void TForm1::connectHandlers()
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
     connectWatchCommands();
     connect(ListBox1, &ListBox::menuRequested, this, [this] { showEntryListMenu(); });
+    connectZoomKeys();
 }
 
 void TForm1::guarded(void (TForm1::*handler)())
@@ -234,6 +244,7 @@ void TForm1::StartBrowserEngineOnceShown()
 void TForm1::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);
+    fitToFrame();
     // The window is drawn before the engine is loaded, which holds the
     // program up for a moment.
     if (startEngineOnPaint_) {
@@ -245,10 +256,36 @@ void TForm1::paintEvent(QPaintEvent *event)
 void TForm1::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // The window keeps its designed size; where that does not fit the
-    // screen at its scale, it moves so that none of it is out of reach.
-    if (const QScreen *shown = screen())
-        move(FittedPosition(kDesignedPosition, frameGeometry().size(), shown->availableGeometry()));
+    fitToScreen();
+}
+
+void TForm1::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    fitToFrame();
+}
+
+void TForm1::fitToFrame()
+{
+    // The window manager frames the window once it is on screen, and the
+    // window fitted without its frame may then reach past the screen. The
+    // frame shows at the first paint, or as the window moves into it.
+    if (isVisible() && windowHandle() && windowHandle()->frameMargins() != fittedFrame_)
+        QTimer::singleShot(0, this, &TForm1::fitToScreen);
+}
+
+void TForm1::fitToScreen()
+{
+    // The window keeps its designed size where that fits the screen at its
+    // scale, frame and all, and moves only as far as it must; where it does
+    // not fit, it shows its controls scrolled, none of them out of reach.
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect available = shown->availableGeometry();
+    fittedFrame_ = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    clientArea_->fitInto(available.size().shrunkBy(fittedFrame_));
+    move(FittedPosition(kDesignedPosition, size().grownBy(fittedFrame_), available));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)

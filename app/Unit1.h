@@ -22,6 +22,7 @@ class QPushButton;
 namespace Tovrel {
 
 class CaptionLabel;
+class ClientArea;
 class Desktop;
 class EntryStore;
 class ListBox;
@@ -50,6 +51,9 @@ public:
     ListBox *ListBox1, *ListBox2;
     QPlainTextEdit *Memo1;
     BrowserView *WebBrowser1, *WebBrowser2;
+    // The surface the controls are placed on, at their designed places; the
+    // window shows it scrolled where the screen has no room for it whole.
+    ClientArea *clientArea() const { return clientArea_; }
 
     // How a document fetch waits; declared before the documents that use it.
     FetchProgress fetchProgress{this};
@@ -82,14 +86,27 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
     static constexpr QPoint kDesignedPosition{229, 50};
+    static constexpr QSize kDesignedSize{954, 668};
 
     void createControls();
+    // Sizes and places the window so that the whole of it, frame and all,
+    // is on its screen; again once the frame has changed.
+    void fitToScreen();
+    void fitToFrame();
+    // The one way the window opens a page in the user's web browser: the
+    // links of both views, 查看完整版 and 使用帮助. A browser that cannot be
+    // started is reported once no fetch waits.
+    void openInWebBrowser(const QString &address);
+    // Ctrl+= and Ctrl++ zoom the entry view in, Ctrl+- out, Ctrl+0 back to
+    // its size (Unit1Keys.cpp).
+    void connectZoomKeys();
     EngineViewOptions viewOptions(EngineViewOptions::Kind kind);
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
@@ -145,6 +162,10 @@ private:
 
     Settings settings_;
     Desktop &desktop_;
+    ClientArea *clientArea_;
+    // The frame the window was last fitted with: the window manager makes
+    // it known only once the window is on screen.
+    QMargins fittedFrame_;
     bool startEngineOnPaint_ = false;
 
     std::unique_ptr<EntryStore> store_;

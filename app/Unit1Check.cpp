@@ -4,6 +4,8 @@
 // a user whose check fails says so on its line, and new entries are told in
 // one desktop notification a check.
 
+#include "app/Accessibility.h"
+#include "app/ClientArea.h"
 #include "app/Desktop.h"
 #include "app/ErrorGuard.h"
 #include "app/ListBox.h"
@@ -26,11 +28,13 @@ void TForm1::createCheck()
     check_->onFinished = [this](const QList<UserCheck> &checks) { checkFinished(checks); };
 
     // A thin bar along the watch view's lower edge while a check runs.
-    checkBar_ = new QProgressBar(this);
+    checkBar_ = new QProgressBar(clientArea_);
     checkBar_->setRange(0, 0);
     checkBar_->setTextVisible(false);
     checkBar_->setGeometry(ListBox2->x() + 1, ListBox2->y() + ListBox2->height() - 5, ListBox2->width() - 2, 4);
     checkBar_->hide();
+    // What a screen reader needs of a running check, the watch list says.
+    HideFromAccessibility(checkBar_);
     // The wait mark keeps within a line's height, so that lines do not move.
     const int markSize = ListBox2->fontMetrics().height() - 2;
     ListBox2->setIconSize(QSize(markSize, markSize));

@@ -8,7 +8,6 @@
 #include "app/ListBox.h"
 #include "app/ShownText.h"
 #include "app/Unit1.h"
-#include "browser/ExternalBrowser.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
 #include "feed/FeedEntries.h"
@@ -124,12 +123,12 @@ void TForm1::Button2Click()
         address = shared.currentBlog->link;
     if (address.isEmpty())
         return;
-    OpenInWebBrowser(address, [this](const QUrl &url) { return desktop_.OpenUrl(url); });
+    openInWebBrowser(address);
 }
 
 void TForm1::Button3Click()
 {
-    OpenInWebBrowser(HelpPageAddress(settings_.SiteAddress), [this](const QUrl &url) { return desktop_.OpenUrl(url); });
+    openInWebBrowser(HelpPageAddress(settings_.SiteAddress));
 }
 
 void TForm1::FormClose()

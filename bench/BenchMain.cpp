@@ -7,6 +7,7 @@
 //   tovrel_bench --serve FEED_FILE FEED_DELAY_MS
 //   tovrel_bench --window HOST:PORT ENTRIES
 
+#include "app/ApplicationSetup.h"
 #include "bench/Driver.h"
 #include "bench/FeedServer.h"
 #include "bench/WindowChild.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
 {
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     if (mode == "--window" && argc == 4) {
+        Tovrel::PrepareApplication();
         QApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
         return RunWindowChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());

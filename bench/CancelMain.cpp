@@ -11,6 +11,7 @@
 //   tovrel_bench_cancel --child cancel|esc|close
 
 #include "TestServer.h"
+#include "app/ApplicationSetup.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
@@ -162,6 +163,7 @@ int runDriver(int rounds)
 
 int main(int argc, char *argv[])
 {
+    Tovrel::PrepareApplication();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
     if (argc == 3 && QByteArray(argv[1]) == "--child")

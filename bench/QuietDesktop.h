@@ -13,7 +13,7 @@ public:
 
     void ShowNotice(const QString &text, const QString &title) override { record(title, text); }
     void ShowError(const QString &text, const QString &title, const Tovrel::Error &) override { record(title, text); }
-    bool OpenUrl(const QUrl &) override { return false; }
+    void OpenUrl(const QUrl &, const std::function<void(const Tovrel::Error &)> &) override {}
     bool askQuestion(const QString &text, const QString &title) override
     {
         record(title, text);
@@ -29,6 +29,7 @@ public:
         return std::nullopt;
     }
     void notify(const QString &, const QString &, std::function<void()>) override {}
+    bool runsAsAdministrator() override { return false; }
 
 private:
     void record(const QString &title, const QString &text)

@@ -35,6 +35,7 @@ void answer(const QByteArray &line)
 int main(int argc, char *argv[])
 {
     using namespace Tovrel;
+    PrepareApplication();
     QApplication application(argc, argv);
     if (argc != 3) {
         std::fprintf(stderr, "usage: tovrel_bench_startup HOST:PORT ENTRIES\n");

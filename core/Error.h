@@ -35,6 +35,7 @@ public:
         File,       // a file cannot be read or written
         Content,    // a document holds what the program cannot use
         Browser,    // an address no web browser was opened for
+        Setup,      // the program was started in a way a part of it cannot run in
         Cancelled,  // the user cancelled; nothing is shown
         Internal,   // none of the above: a fault of the program
     };

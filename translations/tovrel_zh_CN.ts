@@ -617,4 +617,38 @@
         <translation>在网页浏览器中打开链接</translation>
     </message>
 </context>
+<context>
+    <name>Tovrel::EngineSandbox</name>
+    <message>
+        <source>The web page views cannot be shown while the program runs as the system administrator (root). Start Quenlar Tovrel as an ordinary user: from that user&apos;s own desktop, or with &quot;sudo -u USER tovrel&quot; in a terminal</source>
+        <translation>程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::WebBrowserOpener</name>
+    <message>
+        <source>No web browser could be started for %1: the program xdg-open, which starts it, is missing (it comes with the package xdg-utils)</source>
+        <translation>无法启动网页浏览器打开 %1：缺少启动浏览器的程序 xdg-open（它由软件包 xdg-utils 提供）</translation>
+    </message>
+    <message>
+        <source>No web browser could be started for %1: xdg-open stopped unexpectedly</source>
+        <translation>无法启动网页浏览器打开 %1：xdg-open 意外中止</translation>
+    </message>
+    <message>
+        <source>No web browser could be started for %1: no web browser is set up on this computer</source>
+        <translation>无法启动网页浏览器打开 %1：这台电脑上没有设置网页浏览器</translation>
+    </message>
+    <message>
+        <source>The web browser could not open %1</source>
+        <translation>网页浏览器无法打开 %1</translation>
+    </message>
+    <message>
+        <source>No web browser could be started for %1: xdg-open ended with status %2</source>
+        <translation>无法启动网页浏览器打开 %1：xdg-open 以状态 %2 结束</translation>
+    </message>
+    <message>
+        <source>No web browser could be started for %1: xdg-open could not be run (%2)</source>
+        <translation>无法启动网页浏览器打开 %1：无法运行 xdg-open（%2）</translation>
+    </message>
+</context>
 </TS>

@@ -37,6 +37,9 @@ public:
     virtual QWidget *widget() = 0;
     virtual void setUrl(const QUrl &url) = 0;
     virtual QString title() const = 0;
+    // How large the view shows its pages, 1 being their own size; the pages
+    // it shows after keep it.
+    virtual void setZoomFactor(double factor) = 0;
 };
 
 class BrowserEngine {

@@ -42,6 +42,7 @@ public:
     QWidget *widget() override { return view_; }
     void setUrl(const QUrl &url) override { view_->setUrl(url); }
     QString title() const override { return view_->title(); }
+    void setZoomFactor(double factor) override { view_->setZoomFactor(factor); }
 
 private:
     WebView *view_;

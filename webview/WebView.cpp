@@ -1,6 +1,6 @@
 #include "webview/WebView.h"
 
-#include "browser/ExternalBrowser.h"
+#include "core/WebAddress.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>

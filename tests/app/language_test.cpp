@@ -5,8 +5,10 @@
 #include "TestServer.h"
 #include "Workspace.h"
 #include "app/Desktop.h"
+#include "app/EngineLoader.h"
+#include "app/ExternalBrowser.h"
 #include "app/Language.h"
-#include "browser/ExternalBrowser.h"
+#include "app/WebBrowserOpener.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 #include "xml/XmlDocument.h"
@@ -91,9 +93,28 @@ private slots:
         const Error file = errorOf([&] { list.Open(QStringLiteral("gone.xml")); });
         QCOMPARE(file.message(), QStringLiteral("gone.xml：没有这个文件或文件夹"));
 
-        const Error browser =
-            errorOf([] { OpenInWebBrowser(QStringLiteral("ftp://x"), [](const QUrl &) { return true; }); });
+        const Error browser = errorOf([] {
+            RealDesktop desktop;
+            OpenInWebBrowser(QStringLiteral("ftp://x"), desktop, [](const Error &) {});
+        });
         QCOMPARE(browser.message(), QStringLiteral("不是网页地址：ftp://x"));
+
+        const Error administrator = errorOf([] { CheckEngineMayRun(true, QProcessEnvironment()); });
+        QCOMPARE(administrator.message(),
+                 QStringLiteral("程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar "
+                                "Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”"));
+
+        // No opener on PATH: the folder holds none.
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(workspace.path(QStringLiteral("."))));
+        std::optional<Error> opener;
+        StartWebBrowserOpener(QUrl(QStringLiteral("http://a.example/")),
+                              [&opener](const std::optional<Error> &failure) { opener = failure; });
+        qputenv("PATH", path);
+        QVERIFY(QTest::qWaitFor([&] { return opener.has_value(); }));
+        QCOMPARE(opener->message(),
+                 QStringLiteral("无法启动网页浏览器打开 http://a.example/：缺少启动浏览器的程序 "
+                                "xdg-open（它由软件包 xdg-utils 提供）"));
     }
 
     // Qt's own texts are Chinese too: the message boxes' button.

@@ -2,6 +2,7 @@
 // the error box.
 
 #include "WindowFixture.h"
+#include "app/ClientArea.h"
 #include "app/ErrorGuard.h"
 #include "app/WindowPlacement.h"
 #include "core/SiteAddresses.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QWebEngineView>
 
 using namespace Tovrel;
@@ -24,7 +26,7 @@ QList<QWidget *> tabWalk(TForm1 &form)
     form.Button1->setFocus();
     for (int i = 0; i < 12; ++i) {
         QWidget *focused = QApplication::focusWidget();
-        const auto controls = form.findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        const auto controls = form.clientArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *control : controls)
             if (control == focused || control->isAncestorOf(focused))
                 focused = control;
@@ -136,29 +138,91 @@ private slots:
         QVERIFY(!form.WebBrowser2->accessibleName().isEmpty());
     }
 
-    // The window opens at its designed place when it fits the screen there;
-    // otherwise (a small screen, a large scale factor) it is moved inside
-    // the screen's available area. The tests run this at scale 1 and 1.5.
+    // The window, frame and all, lies inside the screen's available area:
+    // at its designed place and size when it fits there; moved when it fits
+    // elsewhere; as large as the area, its controls scrolled, when it does
+    // not fit at all (a small screen, a large scale factor). The tests run
+    // this at scale 1, at 1.5 on a 1920x1080 screen with and without a
+    // panel, and at 2.
     void windowStaysWithinTheScreen()
     {
         WindowFixture f;
         TForm1 &form = f.open();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         const QRect available = form.screen()->availableGeometry();
-        const QRect designed(QPoint(229, 50), form.frameGeometry().size());
-        if (available.contains(designed))
-            QCOMPARE(form.pos(), QPoint(229, 50));
-        else
-            QVERIFY2(available.contains(form.frameGeometry()),
-                     qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
-                                    .arg(form.frameGeometry().x())
-                                    .arg(form.frameGeometry().y())
-                                    .arg(form.frameGeometry().width())
-                                    .arg(form.frameGeometry().height())
-                                    .arg(available.width())
-                                    .arg(available.height())));
-        QCOMPARE(form.size(), QSize(954, 668));
-        QVERIFY(qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR") || !available.contains(designed));
+        const QRect frame = form.frameGeometry();
+        QVERIFY2(available.contains(frame),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4 in %5x%6")
+                                .arg(frame.x())
+                                .arg(frame.y())
+                                .arg(frame.width())
+                                .arg(frame.height())
+                                .arg(available.width())
+                                .arg(available.height())));
+        const QSize margins = frame.size() - form.size();
+        const bool fits = available.width() >= 954 + margins.width() && available.height() >= 668 + margins.height();
+        QCOMPARE(form.clientArea()->size(), QSize(954, 668));
+        QCOMPARE(form.clientArea()->scrollArea() == nullptr, fits);
+        if (fits) {
+            QCOMPARE(form.size(), QSize(954, 668));
+            if (available.contains(QRect(QPoint(229, 50), frame.size())))
+                QCOMPARE(form.pos(), QPoint(229, 50));
+        } else {
+            // The side that does not fit takes the whole area.
+            QVERIFY(frame.width() == available.width() || frame.height() == available.height());
+        }
+        QCOMPARE(form.minimumSize(), form.maximumSize());
+        // Scrolled or not, the keyboard starts at 增加关注.
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), form.Button1);
+    }
+
+    // Every control can be reached however little of the window the screen
+    // shows: the keyboard's controls scroll into sight as they take the
+    // focus, the others by scrolling. Each then lies whole on the screen.
+    void everyControlCanBeReached()
+    {
+        WindowFixture f;
+        TForm1 &form = f.open();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        const QRect available = form.screen()->availableGeometry();
+        QScrollArea *scrolled = form.clientArea()->scrollArea();
+        QWidget *shown = scrolled ? scrolled->viewport() : form.clientArea();
+        const auto controls = form.clientArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        int reached = 0;
+        for (QWidget *control : controls) {
+            if (control->isHidden() || control->objectName() == QLatin1String("FocusFrame"))
+                continue; // Memo1; the focus ring follows the controls
+            if (control->focusPolicy() & Qt::TabFocus)
+                control->setFocus(Qt::TabFocusReason);
+            else if (scrolled)
+                scrolled->ensureWidgetVisible(control, 0, 0);
+            const QRect onScreen(control->mapToGlobal(QPoint()), control->size());
+            const QRect inSight(shown->mapToGlobal(QPoint()), shown->size());
+            QVERIFY2(inSight.contains(onScreen), qPrintable(control->objectName()));
+            QVERIFY2(available.contains(onScreen), qPrintable(control->objectName()));
+            ++reached;
+        }
+        QCOMPARE(reached, 17);
+    }
+
+    void fittedClientSize_data()
+    {
+        QTest::addColumn<QSize>("room");
+        QTest::addColumn<QSize>("client");
+        QTest::newRow("room to spare") << QSize(1278, 718) << QSize(954, 668);
+        QTest::newRow("just room") << QSize(954, 668) << QSize(954, 668);
+        QTest::newRow("too low, wide: scrolls down") << QSize(1200, 500) << QSize(970, 500);
+        QTest::newRow("too narrow, tall: scrolls across") << QSize(900, 800) << QSize(900, 684);
+        QTest::newRow("too low, and the bar makes it too narrow") << QSize(958, 538) << QSize(958, 538);
+        QTest::newRow("too narrow, and the bar makes it too low") << QSize(900, 680) << QSize(900, 680);
+        QTest::newRow("too small both ways") << QSize(800, 500) << QSize(800, 500);
+    }
+    void fittedClientSize()
+    {
+        QFETCH(QSize, room);
+        QFETCH(QSize, client);
+        QCOMPARE(FittedClientSize(QSize(954, 668), room, 16), client);
     }
 
     void fittedPosition_data()

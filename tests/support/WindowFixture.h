@@ -51,7 +51,10 @@ public:
     QList<Box> boxes;
     QList<Tovrel::Error> errorsShown;
     QList<QUrl> opened;
-    bool browserStarts = true;
+    bool browserStarts = true; // false: each address is a failure, given at once
+    // When set, pages are opened through it too, once recorded.
+    std::function<void(const QUrl &, const std::function<void(const Tovrel::Error &)> &)> opener;
+    bool administrator = false;
     QList<bool> questionAnswers;                 // true: 确定
     QList<std::optional<QString>> remarkAnswers; // the text when 确定 is chosen
     QList<std::optional<QString>> fileAnswers;   // for save and open dialogs alike
@@ -67,11 +70,14 @@ public:
         boxes.append({QStringLiteral("error"), text, title});
         errorsShown.append(error);
     }
-    bool OpenUrl(const QUrl &url) override
+    void OpenUrl(const QUrl &url, const std::function<void(const Tovrel::Error &)> &failed) override
     {
         if (browserStarts)
             opened.append(url);
-        return browserStarts;
+        else
+            failed(Tovrel::Error(Tovrel::Error::Kind::Browser, QStringLiteral("no browser"), url.toString()));
+        if (opener)
+            opener(url, failed);
     }
     bool askQuestion(const QString &text, const QString &title) override
     {
@@ -109,6 +115,7 @@ public:
             notifier->notify(summary, body, onActivated);
         notifications.append({summary, body, onActivated});
     }
+    bool runsAsAdministrator() override { return administrator; }
     // The texts of the error boxes shown.
     QStringList errors() const;
     QList<Tovrel::Error::Kind> errorKinds() const;
@@ -164,6 +171,7 @@ void ClickLine(Tovrel::ListBox *list, int row);
 #define TOVREL_WINDOW_TEST_MAIN(TestClass)                                                                             \
     int main(int argc, char *argv[])                                                                                   \
     {                                                                                                                  \
+        Tovrel::PrepareApplication();                                                                                  \
         QApplication application(argc, argv);                                                                          \
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-test-")                                            \
                                              + QString::number(QCoreApplication::applicationPid()));                   \

@@ -1,0 +1,168 @@
+// What a screen reader is told of the window: every control's role and
+// name, the lists tied to their labels, the window a window named by its
+// caption, and no decoration. Read in-process through QAccessible, walking
+// the tree from the window down, as an accessibility bus would.
+
+#include "WindowFixture.h"
+#include "app/ClientArea.h"
+
+#include <QAccessible>
+
+using namespace Tovrel;
+
+namespace {
+
+// A control as the walk met it.
+struct Told {
+    QAccessibleInterface *node = nullptr;
+    QAccessibleInterface *parent = nullptr; // the node whose child it was
+};
+
+// Every widget below node, by object name; widgets without a name as "".
+void walk(QAccessibleInterface *node, QMultiHash<QString, Told> &told)
+{
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!child || !child->object())
+            continue; // a line of a list: no widget of its own
+        if (child->object()->isWidgetType())
+            told.insert(child->object()->objectName(), {child, node});
+        walk(child, told);
+    }
+}
+
+QMultiHash<QString, Told> treeOf(TForm1 &form)
+{
+    QMultiHash<QString, Told> told;
+    walk(QAccessible::queryAccessibleInterface(&form), told);
+    return told;
+}
+
+struct Site : WindowFixture {
+    Site()
+    {
+        server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("e"), 2)));
+        open();
+    }
+};
+
+} // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controls_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("invisible");
+        const auto row = [](const char *control, QAccessible::Role role, const QString &name, bool invisible = false) {
+            QTest::newRow(control) << QString::fromLatin1(control) << role << name << invisible;
+        };
+        row("ClientArea", QAccessible::Client, QString());
+        row("Label4", QAccessible::StaticText, QStringLiteral("QQ号码"));
+        row("Edit1", QAccessible::EditableText, QStringLiteral("QQ号码")); // named by its label
+        row("Label6", QAccessible::StaticText, QStringLiteral("备注信息(选填)"));
+        row("Edit2", QAccessible::EditableText, QStringLiteral("备注信息(选填)"));
+        row("Button1", QAccessible::Button, QStringLiteral("增加关注"));
+        row("Label8", QAccessible::StaticText, QStringLiteral("关注列表:"));
+        row("ListBox2", QAccessible::List, QStringLiteral("关注列表"));
+        row("Label7", QAccessible::StaticText, QStringLiteral("日志列表"));
+        row("ListBox1", QAccessible::List, QStringLiteral("日志列表"));
+        row("Label2", QAccessible::StaticText, QStringLiteral("日志名称："));
+        row("WebBrowser1", QAccessible::Client, QStringLiteral("日志内容"));
+        row("Button3", QAccessible::Button, QStringLiteral("使用帮助"));
+        row("Memo1", QAccessible::EditableText, QString(), true);
+        row("Button2", QAccessible::Button, QStringLiteral("查看完整版"));
+        row("Label5", QAccessible::StaticText, QStringLiteral("更新时间："));
+        row("Label3", QAccessible::StaticText, QStringLiteral("日志地址："));
+        row("WebBrowser2", QAccessible::Client, QStringLiteral("网站主页"));
+        row("Label1", QAccessible::StaticText, QStringLiteral("A notice"));
+    }
+    void controls()
+    {
+        QFETCH(QString, control);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QFETCH(bool, invisible);
+        Site f;
+        const QMultiHash<QString, Told> told = treeOf(*f.form);
+
+        QCOMPARE(told.count(control), 1);
+        const Told found = told.value(control);
+        QCOMPARE(found.node->role(), role);
+        QCOMPARE(found.node->text(QAccessible::Name), name);
+        QCOMPARE(bool(found.node->state().invisible), invisible);
+        // The tree holds together both ways: a child knows its parent, and
+        // the parent its child's place.
+        QCOMPARE(found.node->parent()->object(), found.parent->object());
+        QVERIFY(found.parent->indexOfChild(found.node) >= 0);
+    }
+
+    // The window is a window, not a filler, and its name is its caption,
+    // whatever the caption becomes.
+    void theWindowIsNamedByItsCaption()
+    {
+        Site f;
+        QAccessibleInterface *window = QAccessible::queryAccessibleInterface(f.form.get());
+        QCOMPARE(window->role(), QAccessible::Window);
+        QCOMPARE(window->text(QAccessible::Name), QStringLiteral("站点_Quenlar(%1)Tovrel").arg(f.server.host()));
+        QCOMPARE(window->text(QAccessible::Name), f.form->windowTitle());
+        QCOMPARE(window->parent()->role(), QAccessible::Application);
+        QVERIFY(window->parent()->indexOfChild(window) >= 0);
+    }
+
+    void controlsAreTiedToTheirLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("control");
+        QTest::newRow("watch list") << "Label8"
+                                    << "ListBox2";
+        QTest::newRow("entry list") << "Label7"
+                                    << "ListBox1";
+        QTest::newRow("number") << "Label4"
+                                << "Edit1";
+        QTest::newRow("remark") << "Label6"
+                                << "Edit2";
+    }
+    void controlsAreTiedToTheirLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, control);
+        Site f;
+        const QMultiHash<QString, Told> told = treeOf(*f.form);
+        QList<QObject *> labelled;
+        const auto relations = told.value(label).node->relations(QAccessible::Labelled);
+        for (const auto &[other, relation] : relations)
+            labelled << other->object();
+        QCOMPARE(labelled, QList<QObject *>{told.value(control).node->object()});
+    }
+
+    // The focus ring's strips and other decorations are never told of, not
+    // even while shown; everything else on the window is.
+    void decorationsAreNotTold()
+    {
+        Site f;
+        QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+        f.form->ListBox2->setFocus();
+        const auto strips = f.form->findChildren<QWidget *>(QStringLiteral("FocusFrame"));
+        QCOMPARE(strips.size(), 4);
+        for (QWidget *strip : strips)
+            QVERIFY(strip->isVisible());
+
+        const QMultiHash<QString, Told> told = treeOf(*f.form);
+        QCOMPARE(told.count(QStringLiteral("FocusFrame")), 0);
+        QCOMPARE(told.count(QStringLiteral("EngineSurface")), 0);
+        QStringList untold;
+        const auto widgets = f.form->clientArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+        for (QWidget *widget : widgets)
+            if (!strips.contains(widget) && !told.contains(widget->objectName()))
+                untold << widget->objectName();
+        QCOMPARE(untold, QStringList());
+    }
+};
+
+TOVREL_WINDOW_TEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"
