@@ -359,7 +359,7 @@ void DocumentParser::end()
         startParser();
     feed({}, true);
     xmlParserCtxtPtr context = parser_->context.get();
-    std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), FreeDocument(budget_.spent()));
+    std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), FreeDocument{budget_.spent()});
     if (!document || !xmlDocGetRootElement(document.get()))
         throw describe(parser_->firstError, source_);
     {
