@@ -1,16 +1,17 @@
 #pragma once
 
-// What window tests share: a desktop that records instead of showing, a
-// private working folder for "list.xml", a test server the window's settings
-// point at, and the window itself, opened once the routes are in place.
+// What window tests share: a desktop that records instead of showing
+// (RecordingDesktop), a private working folder for "list.xml", a test
+// server the window's settings point at, and the window itself, opened once
+// the routes are in place.
 
 #include "Feeds.h"
+#include "RecordingDesktop.h"
 #include "TestServer.h"
 #include "Workspace.h"
 #include "app/ApplicationSetup.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
-#include "app/Desktop.h"
 #include "app/Language.h"
 #include "app/ListBox.h"
 #include "app/Settings.h"
@@ -25,45 +26,6 @@
 #include <QtTest>
 #include <memory>
 #include <optional>
-
-struct Box {
-    QString kind; // "notice" or "error"
-    QString text;
-    QString title;
-    bool operator==(const Box &) const = default;
-};
-
-class RecordingDesktop : public Tovrel::Desktop {
-public:
-    QList<Box> boxes;
-    QList<Tovrel::Error> errorsShown;
-    QList<QUrl> opened;
-    bool browserStarts = true;
-
-    void ShowNotice(const QString &text, const QString &title) override
-    {
-        boxes.append({QStringLiteral("notice"), text, title});
-    }
-    void ShowError(const QString &text, const QString &title, const Tovrel::Error &error) override
-    {
-        boxes.append({QStringLiteral("error"), text, title});
-        errorsShown.append(error);
-    }
-    bool OpenUrl(const QUrl &url) override
-    {
-        if (browserStarts)
-            opened.append(url);
-        return browserStarts;
-    }
-    // The texts of the error boxes shown.
-    QStringList errors() const;
-    QList<Tovrel::Error::Kind> errorKinds() const;
-    void clear()
-    {
-        boxes.clear();
-        errorsShown.clear();
-    }
-};
 
 Tovrel::Settings SettingsFor(const TestServer &server);
 
@@ -97,9 +59,6 @@ bool SpeaksChinese();
 // The English words left in an error's message once the address or file it
 // names is taken out: none, in Chinese.
 QStringList EnglishWordsIn(const Tovrel::Error &error);
-
-// Clicks a line of a list as the user does.
-void ClickLine(Tovrel::ListBox *list, int row);
 
 // Each test process has a cache, and so a page file, of its own: test
 // processes running side by side, of this tree or another, never write to
