@@ -16,7 +16,7 @@ namespace Tovrel {
 struct BenchOptions {
     QList<int> sizes;    // entries of each generated feed
     int repetitions = 0; // turns of each timed run
-    int rounds = 0;      // of the figures that start a process a run
+    int rounds = 0;      // of start-up, a fresh process each
 };
 
 // A generated feed (FeedGenerator.h), in memory and as a file.

@@ -6,9 +6,7 @@
 //   tovrel_bench [--figures LIST] [--sizes LIST] [--repetitions N] [--rounds N]
 //   tovrel_bench --serve FEED_FILE DELAY_MS       a feed server (Bench.h)
 //   tovrel_bench --window HOST:PORT ENTRIES engine|no-engine   (WindowChild.h)
-//   tovrel_bench --cancel cancel|esc|close        (CancelChild.h)
 
-#include "bench/CancelChild.h"
 #include "bench/Figures.h"
 #include "bench/WindowChild.h"
 
@@ -44,9 +42,8 @@ DriverOptions parseOptions()
                                    QStringLiteral("list"), QStringLiteral("1000,10000,100000"));
     const QCommandLineOption repetitions(QStringLiteral("repetitions"), QStringLiteral("Timed turns (at least 5)."),
                                          QStringLiteral("count"), QStringLiteral("5"));
-    const QCommandLineOption rounds(QStringLiteral("rounds"),
-                                    QStringLiteral("Start-up and cancel rounds (at least 5)."), QStringLiteral("count"),
-                                    QStringLiteral("9"));
+    const QCommandLineOption rounds(QStringLiteral("rounds"), QStringLiteral("Start-up rounds (at least 5)."),
+                                    QStringLiteral("count"), QStringLiteral("9"));
     parser.addOptions({figures, sizes, repetitions, rounds});
     parser.process(*QCoreApplication::instance());
 
@@ -111,11 +108,6 @@ int main(int argc, char *argv[])
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
         return RunWindowChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
                               QByteArray(argv[4]) == "engine");
-    }
-    if (role == "--cancel" && argc == 3) {
-        QApplication application(argc, argv);
-        QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
-        return RunCancelChild(QString::fromLatin1(argv[2]));
     }
     QCoreApplication application(argc, argv);
     if (role == "--serve" && argc == 4)

@@ -17,11 +17,10 @@ void MeasureFetch(Bench &bench);
 void MeasureMemory(Bench &bench);
 void MeasureEntryDisplay(Bench &bench);
 void MeasureStartup(Bench &bench);
-void MeasureCancel(Bench &bench);
 
 inline constexpr Figure kFigures[] = {
     {"listing", MeasureListing},      {"fetch", MeasureFetch},     {"memory", MeasureMemory},
-    {"display", MeasureEntryDisplay}, {"startup", MeasureStartup}, {"cancel", MeasureCancel},
+    {"display", MeasureEntryDisplay}, {"startup", MeasureStartup},
 };
 
 } // namespace Tovrel
