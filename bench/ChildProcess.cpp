@@ -4,12 +4,12 @@
 #include <QDeadlineTimer>
 #include <stdexcept>
 
-ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QString &workingDirectory)
+namespace Tovrel {
+
+ChildProcess::ChildProcess(const QString &program, const QStringList &arguments)
     : name_(program.section(QLatin1Char('/'), -1))
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    if (!workingDirectory.isEmpty())
-        process_.setWorkingDirectory(workingDirectory);
     process_.start(program, arguments);
     if (!process_.waitForStarted())
         throw std::runtime_error("cannot start " + program.toStdString() + ": " + process_.errorString().toStdString());
@@ -20,10 +20,8 @@ ChildProcess::~ChildProcess()
     if (process_.state() == QProcess::NotRunning)
         return;
     process_.closeWriteChannel();
-    if (!process_.waitForFinished(30000)) {
-        process_.kill();
-        process_.waitForFinished();
-    }
+    if (!process_.waitForFinished(30000))
+        kill();
 }
 
 QByteArray ChildProcess::readLine(int timeoutMs)
@@ -55,7 +53,15 @@ void ChildProcess::finish()
         throw std::runtime_error(name_.toStdString() + " did not exit");
 }
 
+void ChildProcess::kill()
+{
+    process_.kill();
+    process_.waitForFinished();
+}
+
 QString BenchProgram(const QString &name)
 {
     return QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
 }
+
+} // namespace Tovrel

@@ -4,12 +4,15 @@
 #include <QProcess>
 #include <QStringList>
 
+namespace Tovrel {
+
 // A process the driver starts and talks to a line at a time: commands on
 // its standard input, answers on its standard output. Its standard error
 // goes to the driver's. Closing its input asks it to end.
 class ChildProcess {
 public:
-    ChildProcess(const QString &program, const QStringList &arguments, const QString &workingDirectory = {});
+    ChildProcess(const QString &program, const QStringList &arguments);
+    // Ends it as finish() does, killing it when it does not end in time.
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;
     ChildProcess &operator=(const ChildProcess &) = delete;
@@ -20,6 +23,8 @@ public:
     QByteArray ask(const QByteArray &command);
     // Closes its input and waits for it to exit.
     void finish();
+    // Ends it at once: for one that no longer answers.
+    void kill();
     qint64 processId() const { return process_.processId(); }
 
 private:
@@ -27,5 +32,7 @@ private:
     QString name_;
 };
 
-// The bench programs live next to each other.
+// The benchmark's programs, which live next to each other.
 QString BenchProgram(const QString &name);
+
+} // namespace Tovrel

@@ -1,6 +1,12 @@
 #include "bench/CommandInput.h"
 
+#include "TestServer.h"
+
+#include <QCoreApplication>
+#include <cstdio>
 #include <unistd.h>
+
+namespace Tovrel {
 
 CommandInput::CommandInput(std::function<void(const QByteArray &)> onLine, std::function<void()> onEnd)
     : notifier_(STDIN_FILENO, QSocketNotifier::Read), onLine_(std::move(onLine)), onEnd_(std::move(onEnd))
@@ -29,3 +35,18 @@ void CommandInput::readAvailable()
     }
     notifier_.setEnabled(true);
 }
+
+void Answer(const QByteArray &line)
+{
+    std::printf("%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+int ServeUntilInputEnds(const TestServer &server)
+{
+    const CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });
+    Answer(server.host().toLatin1());
+    return QCoreApplication::exec();
+}
+
+} // namespace Tovrel

@@ -4,6 +4,10 @@
 #include <QSocketNotifier>
 #include <functional>
 
+class TestServer;
+
+namespace Tovrel {
+
 // Reads the commands a benchmark child gets from the driver on its standard
 // input, one a line, from the child's event loop: between commands the
 // window goes on with its own work, as it would between a user's clicks.
@@ -19,3 +23,12 @@ private:
     std::function<void(const QByteArray &)> onLine_;
     std::function<void()> onEnd_;
 };
+
+// Writes a line of the child's answer to the driver.
+void Answer(const QByteArray &line);
+
+// A child that only serves: prints "HOST:PORT" of the server, then runs
+// until its standard input closes. Returns the exit status.
+int ServeUntilInputEnds(const TestServer &server);
+
+} // namespace Tovrel

@@ -1,5 +1,7 @@
 #include "bench/FeedGenerator.h"
 
+namespace Tovrel {
+
 namespace {
 
 const char *const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
@@ -83,3 +85,5 @@ QByteArray GenerateFeed(int entries)
     xml += "</channel>\n</rss>\n";
     return xml;
 }
+
+} // namespace Tovrel

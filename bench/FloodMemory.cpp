@@ -1,14 +1,17 @@
-// Peak memory of a document load against replies that try to exhaust it:
-// chunked and unframed floods without end, and entities that multiply a
-// small document. Each case runs in two fresh processes of this program: a
-// server on 127.0.0.1 that sends the reply, and the process that loads and
-// lists it as the window does, whose peak resident memory (VmHWM) is the
-// figure. A feed of 100 000 ordinary entries, near the largest reply
-// accepted, is measured alongside for comparison.
+// A document load against replies that try to exhaust it: floods without
+// end, entities that multiply a small document, and compressed floods of
+// the kinds of node a document may hold, beside an honest feed near the
+// largest accepted. Each case runs in two fresh processes of this program:
+// a server on 127.0.0.1 that sends the reply, and a process that loads and
+// lists it as the window does. The figures: how the load ended (the
+// error's kind, or "listed"), the entries listed, the loading process's
+// peak resident memory (VmHWM, read from outside it), and the time from
+// the last bytes of the body reaching the parser to the end of the load.
 //
 //   tovrel_flood_memory                 runs every case, prints the table
 //   tovrel_flood_memory --serve CASE    the server: prints HOST:PORT, serves until its input closes
-//   tovrel_flood_memory --load URL      loads and lists, prints "OUTCOME ENTRIES PEAK_KIB"
+//   tovrel_flood_memory --load URL      loads and lists: prints "OUTCOME ENTRIES MS_AFTER_LAST_BYTES",
+//                                       then waits for its input to close
 
 #include "HostileReplies.h"
 #include "TestServer.h"
@@ -16,26 +19,54 @@
 #include "bench/CommandInput.h"
 #include "bench/FeedGenerator.h"
 #include "bench/ProcessMemory.h"
+#include "bench/Report.h"
 #include "core/Error.h"
 #include "feed/Listing.h"
-#include "xml/XmlDocument.h"
+#include "xml/XmlParse.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaEnum>
 #include <cstdio>
 #include <stdexcept>
 
+namespace Tovrel {
+
 namespace {
 
-struct FloodCase {
-    const char *name;
-    TestServer::Reply (*reply)();
-};
+constexpr qsizetype kFloodBytes = 60 * 1024 * 1024;
+// Past this the load counts as never ending: its process is ended.
+constexpr int kPatienceMs = 120000;
 
 TestServer::Reply xml(const QByteArray &body)
 {
     return {200, body, {{"Content-Type", "text/xml"}}};
 }
+
+// unit over and over in a feed's channel, kFloodBytes in all once unpacked;
+// gzip makes it small on the wire.
+TestServer::Reply compressedFlood(const QByteArray &unit)
+{
+    const QByteArray start = "<rss><channel><title>flood</title>";
+    const QByteArray end = "</channel></rss>";
+    return GzipReply(Gzipped(start, unit, (kFloodBytes - start.size() - end.size()) / unit.size(), end));
+}
+
+// One element whose attributes, all named apart, fill 9 MB, short of the
+// longest start tag libxml2 reads: libxml2 checks each against all before
+// it.
+TestServer::Reply attributesOfOneElement()
+{
+    QByteArray attributes;
+    for (int i = 0; attributes.size() < 9'000'000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=''";
+    return GzipReply(Gzipped("<rss><channel><title>flood</title><item", attributes, 1, "/></channel></rss>"));
+}
+
+struct FloodCase {
+    const char *name;
+    TestServer::Reply (*reply)();
+};
 
 const FloodCase kCases[] = {
     {"chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood},
@@ -47,6 +78,22 @@ const FloodCase kCases[] = {
      [] {
          return xml("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(4'000'000) + "</channel></rss>");
      }},
+    {"comments, 60 MiB gzip", [] { return compressedFlood("<!--c-->"); }},
+    {"processing instructions, 60 MiB gzip", [] { return compressedFlood("<?p x?>"); }},
+    {"elements of 20 attributes, 60 MiB gzip",
+     [] {
+         return compressedFlood("<i a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' j='10' k='11' l='12' "
+                                "m='13' n='14' o='15' p='16' q='17' r='18' s='19' t='20'/>");
+     }},
+    {"CDATA sections between blanks, 60 MiB gzip",
+     [] {
+         // Each entry's description a run of 9 MB, short of the longest text
+         // libxml2 reads.
+         const QByteArray section = "<![CDATA[" + QByteArray(100, 'x') + "]]>\n";
+         return compressedFlood("<item><title>cdata</title><description>" + section.repeated(90000)
+                                + "</description></item>");
+     }},
+    {"attributes of one element, 9 MB gzip", attributesOfOneElement},
     {"100 000 ordinary entries, 64 MB", [] { return xml(GenerateFeed(100'000)); }},
 };
 
@@ -54,59 +101,116 @@ int serve(int index)
 {
     TestServer server;
     server.route(QStringLiteral("/feed"), kCases[index].reply());
-    CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });
-    std::printf("%s\n", qPrintable(server.host()));
-    std::fflush(stdout);
-    return QCoreApplication::exec();
+    return ServeUntilInputEnds(server);
 }
 
+// Hands the body to the parser as it arrives, noting when its last bytes
+// came.
+class LastBytesTimed : public BodySink {
+public:
+    LastBytesTimed(BodySink &sink, QElapsedTimer &lastBytes) : sink_(sink), lastBytes_(lastBytes) {}
+
+    void begin(const QByteArray &charset) override
+    {
+        lastBytes_.start();
+        sink_.begin(charset);
+    }
+    void take(QByteArrayView bytes) override
+    {
+        lastBytes_.start();
+        sink_.take(bytes);
+    }
+    void end() override { sink_.end(); }
+
+private:
+    BodySink &sink_;
+    QElapsedTimer &lastBytes_;
+};
+
+// What XmlDocument::Load and ListFeed do, with the parser's input timed.
 int load(const QString &address)
 {
     QByteArray outcome = "listed";
     qsizetype entries = 0;
-    {
-        Tovrel::XmlDocument document(Tovrel::FetchPolicy{std::chrono::seconds(120)});
-        Tovrel::SharedState state;
-        try {
-            document.Load(address);
-            const Tovrel::FeedListing listing = Tovrel::ListFeed(document, state, QStringLiteral("banner"));
-            entries = listing.entries.lines.size();
-            listing.entries.rethrowFailure();
-        } catch (const Tovrel::Error &error) {
-            outcome = QMetaEnum::fromType<Tovrel::Error::Kind>().valueToKey(int(error.kind()));
+    QElapsedTimer lastBytes;
+    lastBytes.start();
+    SharedState state;
+    try {
+        std::shared_ptr<xmlDoc> document;
+        {
+            DocumentParser parser(address);
+            LastBytesTimed timed(parser, lastBytes);
+            HttpGet(address, FetchPolicy{std::chrono::seconds(120)}, timed);
+            document = parser.document();
         }
+        state.rootNode = XmlNode(document, xmlDocGetRootElement(document.get()));
+        TakeChannel(state);
+        state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
+        StartEntryList(state);
+        const LinesRead listed = ListEntryLoop(state);
+        entries = listed.lines.size();
+        listed.rethrowFailure();
+    } catch (const Error &error) {
+        outcome = QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()));
     }
-    std::printf("%s %lld %lld\n", outcome.constData(), qlonglong(entries), qlonglong(PeakResidentKiB()));
+    Answer(outcome + ' ' + QByteArray::number(entries) + ' '
+           + QByteArray::number(double(lastBytes.nsecsElapsed()) / 1e6, 'f', 0));
+    while (std::fgetc(stdin) != EOF) {
+    }
     return 0;
 }
 
 int runAll()
 {
     const QString program = BenchProgram(QStringLiteral("tovrel_flood_memory"));
-    std::printf("%-40s %-10s %10s %14s\n", "reply", "outcome", "entries", "peak RSS MiB");
+    Report::Table table("A load against replies that flood it: each in a fresh process",
+                        {"reply", "outcome", "entries", "peak RSS MiB", "goal", "ms after the last bytes", "goal"});
     for (int index = 0; index < int(std::size(kCases)); ++index) {
+        std::fprintf(stderr, "%s\n", kCases[index].name);
         ChildProcess server(program, {QStringLiteral("--serve"), QString::number(index)});
         const QString address =
             QStringLiteral("http://") + QString::fromLatin1(server.readLine()) + QStringLiteral("/feed");
         ChildProcess loader(program, {QStringLiteral("--load"), address});
-        const QList<QByteArray> answer = loader.readLine().split(' ');
+        QList<QByteArray> answer;
+        try {
+            answer = loader.readLine(kPatienceMs).split(' ');
+        } catch (const std::runtime_error &) {
+            answer = {"no end", "", ""};
+        }
         if (answer.size() != 3)
             throw std::runtime_error("unexpected answer from the loading process");
-        std::printf("%-40s %-10s %10s %14.1f\n", kCases[index].name, answer[0].constData(), answer[1].constData(),
-                    answer[2].toDouble() / 1024);
-        std::fflush(stdout);
-        loader.finish();
+        const double peakMiB = double(ResidentMemoryOf(loader.processId()).peakKiB) / 1024;
+        const bool ended = answer[0] != "no end";
+        const double afterLastBytes = answer[2].toDouble();
+        table.row({kCases[index].name,
+                   ended ? answer[0].toStdString() : "none in " + std::to_string(kPatienceMs / 1000) + " s",
+                   answer[1].toStdString(), Report::Number(peakMiB, 1), Report::Goal(peakMiB, 350, " MiB"),
+                   ended ? Report::Number(afterLastBytes, 0) : "",
+                   ended ? Report::Goal(afterLastBytes, 5000, " ms") : "goal ≤ 5000 ms: MISSED"});
+        if (ended)
+            loader.finish();
+        else
+            loader.kill();
         server.finish();
     }
-    std::printf("Each load in a fresh process: fetch from 127.0.0.1, parse, list the entries; peak RSS is its VmHWM.\n"
-                "The server runs in a process of its own.\n");
+    table.print({
+        "Each load in a fresh process, as the window loads a feed: fetched from a server process on",
+        "127.0.0.1 and parsed as it arrives (DocumentParser, as XmlDocument::Load), then its entries listed",
+        "(the steps of ListFeed). outcome: the kind of the error the load ended with, or listed.",
+        "peak RSS: the loading process's VmHWM once the load has ended, read from /proc/<pid>/status.",
+        "ms after the last bytes: from the last piece of the unpacked body reaching the parser to the end",
+        "of the load, the error or the listing. An honest feed of 100 000 entries must still list.",
+    });
     return 0;
 }
 
 } // namespace
 
+} // namespace Tovrel
+
 int main(int argc, char *argv[])
 {
+    using namespace Tovrel;
     QCoreApplication application(argc, argv);
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     try {

@@ -1,9 +1,19 @@
 #include "bench/Report.h"
 
-#include "bench/Median.h"
-
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
+
+namespace Tovrel {
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        throw std::logic_error("the median of nothing");
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
 
 namespace Report {
 
@@ -40,13 +50,13 @@ Table::Table(std::string title, std::vector<std::string> columns) : title_(std::
 {
 }
 
-void Table::Row(std::vector<std::string> cells)
+void Table::row(std::vector<std::string> cells)
 {
     cells.resize(rows_.front().size());
     rows_.push_back(std::move(cells));
 }
 
-void Table::Print(const std::vector<std::string> &legend) const
+void Table::print(const std::vector<std::string> &legend) const
 {
     std::vector<size_t> widths(rows_.front().size(), 0);
     for (const auto &row : rows_)
@@ -71,3 +81,5 @@ void Table::Print(const std::vector<std::string> &legend) const
 }
 
 } // namespace Report
+
+} // namespace Tovrel

@@ -3,6 +3,10 @@
 #include <string>
 #include <vector>
 
+namespace Tovrel {
+
+double Median(std::vector<double> values);
+
 // The benchmark's printed tables: columns as wide as their widest cell, the
 // first left-aligned and the others right-aligned, and a legend under each.
 namespace Report {
@@ -12,13 +16,13 @@ std::string Number(double value, int decimals);
 std::string Spread(const std::vector<double> &values, int decimals);
 // Whether a median meets a goal of at most limit: "goal ≤ 1.5: met" or
 // "goal ≤ 1.5: MISSED".
-std::string Goal(double median, double limit, const std::string &unit);
+std::string Goal(double median, double limit, const std::string &unit = {});
 
 class Table {
 public:
     Table(std::string title, std::vector<std::string> columns);
-    void Row(std::vector<std::string> cells);
-    void Print(const std::vector<std::string> &legend) const;
+    void row(std::vector<std::string> cells);
+    void print(const std::vector<std::string> &legend) const;
 
 private:
     std::string title_;
@@ -26,3 +30,5 @@ private:
 };
 
 } // namespace Report
+
+} // namespace Tovrel

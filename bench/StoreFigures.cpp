@@ -6,7 +6,6 @@
 //
 //   tovrel_store_figures [turns]
 
-#include "bench/Median.h"
 #include "bench/Report.h"
 #include "store/EntryStore.h"
 
@@ -119,16 +118,16 @@ int main(int argc, char *argv[])
 
     Report::Table table("The read-state store (" + std::to_string(turns) + " turns)",
                         {"figure", "min / median / max", "goal"});
-    table.Row({"record 100 000 entries, first time (ms)", Report::Spread(firstTime, 1), "—"});
-    table.Row({"record 100 000 entries again, all known, with their unread marks (ms)", Report::Spread(again, 1),
+    table.row({"record 100 000 entries, first time (ms)", Report::Spread(firstTime, 1), "—"});
+    table.row({"record 100 000 entries again, all known, with their unread marks (ms)", Report::Spread(again, 1),
                Report::Goal(Median(again), 100, " ms")});
-    table.Row({"bytes per entry, 100 000 entries of one feed", Report::Spread(size, 0),
+    table.row({"bytes per entry, 100 000 entries of one feed", Report::Spread(size, 0),
                Report::Goal(Median(size), 300, " B")});
-    table.Row({"bytes per entry, 1 000 000 entries of 100 feeds",
+    table.row({"bytes per entry, 1 000 000 entries of 100 feeds",
                Report::Number(bytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 0),
                Report::Goal(bytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 300, " B")});
-    table.Row({"open 1 000 000 entries, counts of every feed (ms)", Report::Spread(opening, 1),
+    table.row({"open 1 000 000 entries, counts of every feed (ms)", Report::Spread(opening, 1),
                Report::Goal(Median(opening), 20, " ms")});
-    table.Print({"keys of about 60 characters, titles of about 20 Chinese characters; the file measured closed"});
+    table.print({"keys of about 60 characters, titles of about 20 Chinese characters; the file measured closed"});
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "bench/WindowChild.h"
 
+#include "RecordingDesktop.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/ListBox.h"
@@ -7,9 +8,7 @@
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
 #include "bench/FeedGenerator.h"
-#include "bench/Median.h"
-#include "bench/ProcessMemory.h"
-#include "bench/QuietDesktop.h"
+#include "bench/Report.h"
 #include "core/Error.h"
 #include "feed/PageFile.h"
 
@@ -17,40 +16,19 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
-#include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
-#include <QWindow>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 
-using namespace Tovrel;
+namespace Tovrel {
 
 namespace {
 
 // How long the window may take to start, or the entry view to draw a body.
 constexpr qint64 kPatienceMs = 60000;
-
-void answer(const QByteArray &line)
-{
-    std::printf("%s\n", line.constData());
-    std::fflush(stdout);
-}
-
-// Selects a line as the user does: a click on it.
-void ClickLine(ListBox *list, int row)
-{
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    const QPoint at = list->visualRect(index).center();
-    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      {});
-    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, {}, {});
-    QCoreApplication::sendEvent(list->viewport(), &press);
-    QCoreApplication::sendEvent(list->viewport(), &release);
-}
 
 double milliseconds(const QElapsedTimer &timer)
 {
@@ -94,37 +72,38 @@ QByteArray hex(unsigned colour)
 
 class WindowChild {
 public:
-    WindowChild(const QString &serverHost, int entries)
-        : entries_(entries), form_(BenchSettings(serverHost), desktop_), listedPeakKiB_(PeakResidentKiB())
+    WindowChild(const QString &serverHost, int entries) : entries_(entries), form_(BenchSettings(serverHost), desktop_)
     {
         QObject::connect(form_.WebBrowser2, &BrowserView::loadFinished, [this](bool ok) { homeLoaded_ = ok; });
     }
 
-    // Shown and the browser engine started as the program does it; ready
-    // once the home page has loaded.
-    QByteArray start()
+    // Shown, and with the engine started as the program does it, once the
+    // home page has loaded.
+    QByteArray start(bool engine)
     {
         form_.show();
-        form_.StartBrowserEngineOnceShown();
-        QElapsedTimer waited;
-        waited.start();
-        while (!homeLoaded_ && desktop_.boxes.isEmpty()) {
-            if (waited.elapsed() > kPatienceMs)
-                return "failed start-up: the home page did not load";
-            pause();
+        if (!QTest::qWaitForWindowExposed(&form_))
+            return "failed start-up: the window was not shown";
+        if (engine) {
+            form_.StartBrowserEngineOnceShown();
+            QElapsedTimer waited;
+            waited.start();
+            while (!homeLoaded_ && desktop_.boxes.isEmpty()) {
+                if (waited.elapsed() > kPatienceMs)
+                    return "failed start-up: the home page did not load";
+                pause();
+            }
+            if (!form_.WebBrowser1->engineWidget())
+                return "failed start-up: the entry view has no browser engine";
         }
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed start-up: " + fault;
-        if (!form_.WebBrowser1->engineWidget())
-            return "failed start-up: the entry view has no browser engine";
-        return "ready " + QByteArray::number(listedPeakKiB_);
+        return "ready";
     }
 
     QByteArray run(const QByteArray &command)
     {
         try {
-            if (command == "memory")
-                return "memory " + QByteArray::number(PeakResidentKiB()) + ' ' + QByteArray::number(ResidentKiB());
             if (command == "list")
                 return list();
             if (command.startsWith("show "))
@@ -157,6 +136,8 @@ private:
     QByteArray show(int line)
     {
         QWidget *view = form_.WebBrowser1->engineWidget();
+        if (!view)
+            return "failed the window runs without its browser engine";
         const unsigned colour = EntryColour(line);
         if (sameColour(colourShown(view), colour))
             return "failed the entry view shows line " + QByteArray::number(line) + "'s colour before the click";
@@ -193,48 +174,34 @@ private:
         return lines;
     }
 
-    // The entry list's own fill and clear, timed alone and with the list's
-    // next frame drawn: fill an empty list, replace a full one (as a
-    // listing over a listing does), clear a full one. The listing's lines
-    // are put back after.
+    // The entry list's own fill, replace (as a listing over a listing does)
+    // and clear, each call timed alone.
     QByteArray fill()
     {
         ListBox *list = form_.ListBox1;
         const QStringList listed = list->lines();
         list->clear();
-        list->viewport()->repaint();
-
+        const auto timed = [](const std::function<void()> &call) {
+            QElapsedTimer timer;
+            timer.start();
+            call();
+            return number(milliseconds(timer));
+        };
         QStringList lines = freshLines();
-        QElapsedTimer timer;
-        timer.start();
-        list->setLines(std::move(lines));
-        const double filled = milliseconds(timer);
-        list->viewport()->repaint();
-        const double filledPainted = milliseconds(timer);
-
+        const QByteArray filled = timed([&] { list->setLines(std::move(lines)); });
         lines = freshLines();
-        timer.start();
-        list->setLines(std::move(lines));
-        const double replaced = milliseconds(timer);
-        list->viewport()->repaint();
-
-        timer.start();
-        list->clear();
-        const double cleared = milliseconds(timer);
-        list->viewport()->repaint();
-        const double clearedPainted = milliseconds(timer);
-
+        const QByteArray replaced = timed([&] { list->setLines(std::move(lines)); });
+        const QByteArray cleared = timed([&] { list->clear(); });
         list->setLines(listed);
         if (list->count() != entries_)
             return "failed the listing was not put back";
-        return "filled " + number(filled) + ' ' + number(filledPainted) + ' ' + number(replaced) + ' ' + number(cleared)
-            + ' ' + number(clearedPainted);
+        return "filled " + filled + ' ' + replaced + ' ' + cleared;
     }
 
     QByteArray listingFault() const
     {
         if (!desktop_.boxes.isEmpty())
-            return desktop_.boxes.join(QStringLiteral("; ")).toUtf8();
+            return desktop_.boxes.front().text.toUtf8();
         if (form_.ListBox1->count() != entries_)
             return QByteArray::number(form_.ListBox1->count()) + " lines listed instead of "
                 + QByteArray::number(entries_);
@@ -242,22 +209,23 @@ private:
     }
 
     int entries_;
-    QuietDesktop desktop_;
+    RecordingDesktop desktop_;
     TForm1 form_;
-    qint64 listedPeakKiB_;
     bool homeLoaded_ = false;
 };
 
 } // namespace
 
-int RunWindowChild(const QString &serverHost, int entries)
+int RunWindowChild(const QString &serverHost, int entries, bool engine)
 {
     WindowChild child(serverHost, entries);
-    const QByteArray started = child.start();
-    answer(started);
-    if (!started.startsWith("ready"))
+    const QByteArray started = child.start(engine);
+    Answer(started);
+    if (started != "ready")
         return 1;
-    CommandInput input([&child](const QByteArray &command) { answer(child.run(command)); },
-                       [] { QCoreApplication::quit(); });
+    const CommandInput input([&child](const QByteArray &command) { Answer(child.run(command)); },
+                             [] { QCoreApplication::quit(); });
     return QCoreApplication::exec();
 }
+
+} // namespace Tovrel

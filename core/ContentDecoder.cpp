@@ -31,6 +31,9 @@ public:
 
     bool take(QByteArrayView bytes, const Output &out) override
     {
+        // No bytes tell nothing, not even which format a body is in.
+        if (bytes.isEmpty())
+            return true;
         if (!started_) {
             // Whether a deflate body is zlib's format or bare shows in its
             // first two bytes, which may come apart.

@@ -1,9 +1,14 @@
-// Feed bytes as a server might send them, read the way the entry list reads
-// a feed: the root's name, the channel, its title, then every entry from the
-// first "item" on with its four texts. A bad document or an entry the reader
-// refuses is an Error, which is the expected answer; anything else the
-// sanitizers or libFuzzer catch is a fault.
+// Feed bytes as a server might send them, parsed as they arrive and read
+// the way the entry list reads a feed: the root's name, the channel, its
+// title, then every entry from the first "item" on with its four texts. A
+// bad document or an entry the reader refuses is an Error, which is the
+// expected answer. The bytes arrive cut where the input says (InputPieces);
+// wherever the cuts fall, the document must read as it does when it comes
+// in the program's own steps, or fail as it does then. Anything else the
+// sanitizers or libFuzzer catch is a fault, a parse that takes longer than
+// libFuzzer allows one input included.
 
+#include "InputPieces.h"
 #include "core/Error.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlParse.h"
@@ -12,6 +17,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 
 using namespace Tovrel;
 
@@ -26,10 +33,13 @@ QByteArray transportCharset(size_t size)
 }
 
 struct ReadFeed {
+    bool failed = false;
     QString rootName;
     QString feedTitle;
     QStringList lines;
     QString lastEntryFields;
+
+    bool operator==(const ReadFeed &) const = default;
 };
 
 void readLikeTheListing(const XmlNode &root, ReadFeed &read)
@@ -53,18 +63,43 @@ void readLikeTheListing(const XmlNode &root, ReadFeed &read)
     }
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+ReadFeed readParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
 {
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     ReadFeed read;
     try {
-        const std::shared_ptr<xmlDoc> document = ParseXml(bytes, QStringLiteral("fuzz.xml"), transportCharset(size));
+        const std::shared_ptr<xmlDoc> document = parse();
         readLikeTheListing(XmlNode(document, xmlDocGetRootElement(document.get())), read);
     } catch (const Error &error) {
         if (error.message().isEmpty())
             __builtin_trap(); // the error box would be blank
+        // Which error comes first may depend on the cuts: a document near
+        // the parse budget may pass it before or after libxml2 finds it
+        // ill-formed. That it fails may not.
+        read = ReadFeed();
+        read.failed = true;
+    }
+    return read;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const InputPieces input(data, size);
+    const QByteArray charset = transportCharset(size);
+    const ReadFeed cut = readParsed([&] {
+        DocumentParser parser(QStringLiteral("fuzz.xml"));
+        parser.begin(charset);
+        for (const QByteArrayView piece : input.pieces())
+            parser.take(piece);
+        parser.end();
+        return parser.document();
+    });
+    const ReadFeed inSteps =
+        readParsed([&] { return ParseXml(input.body().toByteArray(), QStringLiteral("fuzz.xml"), charset); });
+    if (!(cut == inSteps)) {
+        std::fprintf(stderr, "the document reads otherwise when its bytes are cut elsewhere\n");
+        __builtin_trap();
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 #include "xml/LineBreaks.h"
 
+#include <cstring>
 #include <utility>
 
 namespace Tovrel {
 
-char32_t LineBreaks::unitAt(const QByteArray &bytes, qsizetype at) const
+char32_t LineBreaks::unitAt(QByteArrayView bytes, qsizetype at) const
 {
     char32_t value = 0;
     for (int i = 0; i < unitBytes_; ++i) {
@@ -22,29 +23,45 @@ void LineBreaks::appendLineFeed(QByteArray &out) const
 
 QByteArray LineBreaks::normalized(QByteArrayView bytes, bool last)
 {
-    QByteArray in = std::exchange(held_, {});
-    in.append(bytes);
+    // Bytes held back come first; otherwise the bytes are read where they lie.
+    QByteArray joined;
+    QByteArrayView in = bytes;
+    if (!held_.isEmpty()) {
+        joined = std::exchange(held_, {});
+        joined.append(bytes);
+        in = joined;
+    }
     const qsizetype whole = in.size() - in.size() % unitBytes_;
     QByteArray out;
     out.reserve(whole);
-    qsizetype at = 0;
-    for (; at < whole; at += unitBytes_) {
-        if (unitAt(in, at) != U'\r') {
-            out.append(in.constData() + at, unitBytes_);
-            continue;
-        }
-        // A CR at the end: whether an LF follows is for the next bytes to say.
-        if (at + unitBytes_ >= whole && !last)
+    // The runs between CRs are copied whole: a document is long, and its
+    // line breaks are few.
+    qsizetype copied = 0;
+    for (qsizetype at = 0; at < whole;) {
+        const auto *found = static_cast<const char *>(std::memchr(in.data() + at, '\r', size_t(whole - at)));
+        if (!found)
             break;
+        const qsizetype unit = (found - in.data()) / unitBytes_ * unitBytes_;
+        at = found - in.data() + 1;
+        if (unitAt(in, unit) != U'\r')
+            continue;
+        out.append(in.data() + copied, unit - copied);
+        // A CR at the end: whether an LF follows is for the next bytes to say.
+        if (unit + unitBytes_ >= whole && !last) {
+            held_ = in.sliced(unit).toByteArray();
+            return out;
+        }
         appendLineFeed(out);
-        if (at + unitBytes_ < whole && unitAt(in, at + unitBytes_) == U'\n')
-            at += unitBytes_;
+        copied = unit + unitBytes_;
+        if (copied < whole && unitAt(in, copied) == U'\n')
+            copied += unitBytes_;
+        at = copied;
     }
-    held_ = in.mid(at);
-    if (last) {
-        out += held_;
-        held_.clear();
-    }
+    out.append(in.data() + copied, whole - copied);
+    if (last)
+        out.append(in.sliced(whole));
+    else
+        held_ = in.sliced(whole).toByteArray();
     return out;
 }
 

@@ -21,7 +21,7 @@ public:
 
 private:
     // The value of the unit at at: a character code for CR and LF.
-    char32_t unitAt(const QByteArray &bytes, qsizetype at) const;
+    char32_t unitAt(QByteArrayView bytes, qsizetype at) const;
     void appendLineFeed(QByteArray &out) const;
 
     int unitBytes_;

@@ -24,7 +24,6 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 using namespace Tovrel;
 
@@ -181,39 +180,6 @@ QByteArray billionLaughs()
     return xml + "]><rss><channel><title>&l9;</title></channel></rss>";
 }
 
-// A gzip stream of head, then body repeated times over, then tail: small on
-// the wire, however large it unpacks.
-QByteArray gzipped(const QByteArray &head, const QByteArray &body, qsizetype times, const QByteArray &tail = {})
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("zlib: deflateInit2 failed");
-    QByteArray compressed;
-    char out[64 * 1024];
-    const auto pump = [&](QByteArray in, int flush) {
-        stream.next_in = reinterpret_cast<Bytef *>(in.data());
-        stream.avail_in = uInt(in.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef *>(out);
-            stream.avail_out = sizeof out;
-            deflate(&stream, flush);
-            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
-        } while (stream.avail_out == 0);
-    };
-    pump(head, Z_NO_FLUSH);
-    const qsizetype perPiece = std::max<qsizetype>(1, 1024 * 1024 / body.size());
-    for (qsizetype written = 0; written < times; written += perPiece)
-        pump(body.repeated(std::min(perPiece, times - written)), Z_NO_FLUSH);
-    pump(tail, Z_FINISH);
-    deflateEnd(&stream);
-    return compressed;
-}
-
-TestServer::Reply gzipReply(const QByteArray &compressed)
-{
-    return {.body = compressed, .headers = {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
-}
-
 bool makeListFile(ListFile kind, const QString &path)
 {
     switch (kind) {
@@ -350,10 +316,10 @@ private slots:
         feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
         // Long texts, each within what libxml2 reads, make a tree hardly
         // larger than their bytes: the cap on the body stops them.
-        feedError("gzip bomb", gzipReply(gzipped("<rss><channel>", "<t>" + QByteArray(9'000'000, 'a') + "</t>", 9)),
+        feedError("gzip bomb", GzipReply(Gzipped("<rss><channel>", "<t>" + QByteArray(9'000'000, 'a') + "</t>", 9)),
                   Error::Kind::TooLarge, "the document is larger than 64 MiB");
         // libxml2 reads no single text longer than ten million characters.
-        feedError("a title of 20 MB", gzipReply(gzipped("<rss><channel><title>", "a", 20'000'000)),
+        feedError("a title of 20 MB", GzipReply(Gzipped("<rss><channel><title>", "a", 20'000'000)),
                   Error::Kind::TooLarge);
         {
             BadInput input;
@@ -421,14 +387,14 @@ private slots:
         const QString pastTheBudget = QStringLiteral("its tree would take more than 288 MiB of memory");
         feedError("entity of 1000 entries, 30 KB", xmlReply(EntityFeed(30 * 1000, 3000)), Error::Kind::Parse,
                   "Detected an entity reference loop");
-        feedError("comments, 60 MiB", gzipReply(gzipped("<rss><channel>", "<!---->", 60 * 1024 * 1024 / 7)),
+        feedError("comments, 60 MiB", GzipReply(Gzipped("<rss><channel>", "<!---->", 60 * 1024 * 1024 / 7)),
                   Error::Kind::TooLarge, pastTheBudget);
         // CDATA sections side by side become one, in time that grows with
         // their number, not its square.
         {
             BadInput input;
             input.reply =
-                gzipReply(gzipped("<rss><channel><title>t</title><item><title>e</title><description>", "<![CDATA[x]]> ",
+                GzipReply(Gzipped("<rss><channel><title>t</title><item><title>e</title><description>", "<![CDATA[x]]> ",
                                   8 * 1024 * 1024 / 14, "</description></item></channel></rss>"));
             input.linesAfter = QStringList{"e"};
             QTest::newRow("cdata sections, 8 MiB") << input;
@@ -654,7 +620,7 @@ private slots:
     {
         WindowFixture f(kWatchList);
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
-        const TestServer::Reply returns = gzipReply(gzipped("<rss><channel><title>x", "&#13;", 9'900'000,
+        const TestServer::Reply returns = GzipReply(Gzipped("<rss><channel><title>x", "&#13;", 9'900'000,
                                                             "</title><item><title>e</title></item></channel></rss>"));
         const QString secondUser = QStringLiteral("303");
         f.serveUser(kNewUser, returns);

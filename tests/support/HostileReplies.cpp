@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <zlib.h>
 
 namespace {
 
@@ -62,6 +63,37 @@ QByteArray EntityFeed(qsizetype bytes, qsizetype references)
     const qsizetype padding = (bytes - start.size() - end.size()) / references - 3 - 7;
     const QByteArray reference = padding > 0 ? "&e;<!--" + QByteArray(padding, 'x') + "-->" : "&e;";
     return start + reference.repeated(references) + end;
+}
+
+QByteArray Gzipped(const QByteArray &head, const QByteArray &body, qsizetype times, const QByteArray &tail)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        qFatal("zlib: deflateInit2 failed");
+    QByteArray compressed;
+    char out[64 * 1024];
+    const auto pump = [&](QByteArray in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef *>(in.data());
+        stream.avail_in = uInt(in.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out);
+            stream.avail_out = sizeof out;
+            deflate(&stream, flush);
+            compressed.append(out, qsizetype(sizeof out - stream.avail_out));
+        } while (stream.avail_out == 0);
+    };
+    pump(head, Z_NO_FLUSH);
+    const qsizetype perPiece = std::max<qsizetype>(1, 1024 * 1024 / body.size());
+    for (qsizetype written = 0; written < times; written += perPiece)
+        pump(body.repeated(std::min(perPiece, times - written)), Z_NO_FLUSH);
+    pump(tail, Z_FINISH);
+    deflateEnd(&stream);
+    return compressed;
+}
+
+TestServer::Reply GzipReply(const QByteArray &compressed)
+{
+    return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
 }
 
 QByteArray ClosedPort()

@@ -2,7 +2,7 @@
 
 // Replies and documents that try to break or exhaust the program: chunked
 // framing written by hand, replies without end, entities that multiply a
-// small document.
+// small document, compressed bodies that unpack many times larger.
 
 #include "TestServer.h"
 
@@ -27,6 +27,12 @@ TestServer::Reply UnframedFlood();
 // the given number of times, with a comment after each reference to bring
 // the document to about bytes long.
 QByteArray EntityFeed(qsizetype bytes, qsizetype references);
+
+// A gzip stream of head, then body repeated times over, then tail: small on
+// the wire, however large it unpacks.
+QByteArray Gzipped(const QByteArray &head, const QByteArray &body, qsizetype times, const QByteArray &tail = {});
+// A reply of a compressed document, its Content-Encoding gzip.
+TestServer::Reply GzipReply(const QByteArray &compressed);
 
 // A port on 127.0.0.1 that nothing listens on.
 QByteArray ClosedPort();

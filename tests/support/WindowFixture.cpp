@@ -4,23 +4,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-QStringList RecordingDesktop::errors() const
-{
-    QStringList texts;
-    for (const Box &box : boxes)
-        if (box.kind == QLatin1String("error"))
-            texts << box.text;
-    return texts;
-}
-
-QList<Tovrel::Error::Kind> RecordingDesktop::errorKinds() const
-{
-    QList<Tovrel::Error::Kind> kinds;
-    for (const Tovrel::Error &error : errorsShown)
-        kinds << error.kind();
-    return kinds;
-}
-
 Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder)
 {
     Tovrel::Settings settings{server.host(), server.host(), QStringLiteral("Initial caption"),
@@ -80,11 +63,4 @@ QStringList EnglishWordsIn(const Tovrel::Error &error)
     for (auto match = word.globalMatch(message); match.hasNext();)
         words << match.next().captured();
     return words;
-}
-
-void ClickLine(Tovrel::ListBox *list, int row)
-{
-    const QModelIndex index = list->model()->index(row, 0);
-    list->scrollTo(index);
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
 }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bench/Bench.h"
+
+namespace Tovrel {
+
+// One figure of the benchmark: it measures with what the bench gives,
+// prints its tables once done, and throws when a measurement cannot be
+// taken. A new figure is a function here, its file, and a line below.
+struct Figure {
+    const char *name;
+    void (*measure)(Bench &bench);
+};
+
+void MeasureListing(Bench &bench);
+void MeasureFetch(Bench &bench);
+void MeasureMemory(Bench &bench);
+void MeasureEntryDisplay(Bench &bench);
+void MeasureStartup(Bench &bench);
+
+inline constexpr Figure kFigures[] = {
+    {"listing", MeasureListing},      {"fetch", MeasureFetch},     {"memory", MeasureMemory},
+    {"display", MeasureEntryDisplay}, {"startup", MeasureStartup},
+};
+
+} // namespace Tovrel

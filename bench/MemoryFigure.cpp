@@ -1,0 +1,58 @@
+// The window's memory after its first listing and after listing again,
+// read from outside its process.
+
+#include "bench/Figures.h"
+#include "bench/ProcessMemory.h"
+#include "bench/Report.h"
+
+namespace Tovrel {
+
+namespace {
+
+constexpr int kWindows = 3;
+
+double mib(qint64 kib)
+{
+    return double(kib) / 1024;
+}
+
+} // namespace
+
+void MeasureMemory(Bench &bench)
+{
+    Report::Table table(
+        "The window's memory (MiB): once it has listed, and after listing twice more",
+        {"entries", "peak listed", "peak re-listed", "ratio", "", "RSS listed", "RSS re-listed", "ratio", ""});
+    for (const int entries : bench.options().sizes) {
+        const FeedServer server(bench.feed(entries).file);
+        std::vector<double> peakListed, peakRelisted, peakRatios, rssListed, rssRelisted, rssRatios;
+        for (int run = 0; run < kWindows; ++run) {
+            WindowProcess window(server.host(), entries, WindowProcess::Engine::Off);
+            const ResidentMemory listed = ResidentMemoryOf(window.processId());
+            for (int again = 0; again < 2; ++again)
+                NumbersIn(window.ask("list"), "listed");
+            const ResidentMemory relisted = ResidentMemoryOf(window.processId());
+            window.finish();
+            peakListed.push_back(mib(listed.peakKiB));
+            peakRelisted.push_back(mib(relisted.peakKiB));
+            peakRatios.push_back(double(relisted.peakKiB) / double(listed.peakKiB));
+            rssListed.push_back(mib(listed.residentKiB));
+            rssRelisted.push_back(mib(relisted.residentKiB));
+            rssRatios.push_back(double(relisted.residentKiB) / double(listed.residentKiB));
+        }
+        // The goals are set for the largest feed, 100 000 entries.
+        const bool goal = entries >= 100000;
+        table.row({std::to_string(entries), Report::Spread(peakListed, 0), Report::Spread(peakRelisted, 0),
+                   Report::Spread(peakRatios, 2), goal ? Report::Goal(Median(peakRatios), 1.5) : "",
+                   Report::Spread(rssListed, 0), Report::Spread(rssRelisted, 0), Report::Spread(rssRatios, 2),
+                   goal ? Report::Goal(Median(rssRatios), 1.1) : ""});
+    }
+    table.print({
+        "Each run a fresh window process, its browser engine not loaded: created (which lists the default",
+        "feed) and shown; then ListDefaultFeed() twice more. The benchmark reads the window process's",
+        "VmHWM (peak) and VmRSS (resident) from /proc/<pid>/status once it has listed and after the two",
+        "listings more; a ratio is the later figure over the earlier, per window.",
+    });
+}
+
+} // namespace Tovrel

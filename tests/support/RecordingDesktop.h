@@ -1,0 +1,122 @@
+#pragma once
+
+// The desktop of a window that nobody sits at: it records the message boxes,
+// questions, dialogs, addresses and notifications instead of showing them,
+// and answers as the test sets. Window tests and the benchmark's windows use
+// it; it needs no browser engine.
+
+#include "app/Desktop.h"
+#include "core/Error.h"
+#include "notifications/DesktopNotifier.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+namespace Tovrel {
+class ListBox;
+}
+
+struct Box {
+    QString kind; // "notice", "error" or "question"
+    QString text;
+    QString title;
+    bool operator==(const Box &) const = default;
+};
+
+// A file dialog the window asked for.
+struct FileDialogAsked {
+    QString kind; // "save" or "open"
+    QString title;
+    QString path; // the suggested file, or the folder to start in
+    QString filter;
+};
+
+// Records what the window shows and asks instead of showing it. Questions
+// and dialogs take their answers from the queues, in order; with none
+// queued the user cancels.
+class RecordingDesktop : public Tovrel::Desktop {
+public:
+    QList<Box> boxes;
+    QList<Tovrel::Error> errorsShown;
+    QList<QUrl> opened;
+    bool browserStarts = true; // false: each address is a failure, given at once
+    // When set, pages are opened through it too, once recorded.
+    std::function<void(const QUrl &, const std::function<void(const Tovrel::Error &)> &)> opener;
+    bool administrator = false;
+    QList<bool> questionAnswers;                 // true: 确定
+    QList<std::optional<QString>> remarkAnswers; // the text when 确定 is chosen
+    QList<std::optional<QString>> fileAnswers;   // for save and open dialogs alike
+    QStringList remarksAsked;                    // the remark each rename dialog held
+    QList<FileDialogAsked> fileDialogs;
+
+    void ShowNotice(const QString &text, const QString &title) override
+    {
+        boxes.append({QStringLiteral("notice"), text, title});
+    }
+    void ShowError(const QString &text, const QString &title, const Tovrel::Error &error) override
+    {
+        boxes.append({QStringLiteral("error"), text, title});
+        errorsShown.append(error);
+    }
+    void OpenUrl(const QUrl &url, const std::function<void(const Tovrel::Error &)> &failed) override
+    {
+        if (browserStarts)
+            opened.append(url);
+        else
+            failed(Tovrel::Error(Tovrel::Error::Kind::Browser, QStringLiteral("no browser"), url.toString()));
+        if (opener)
+            opener(url, failed);
+    }
+    bool askQuestion(const QString &text, const QString &title) override
+    {
+        boxes.append({QStringLiteral("question"), text, title});
+        return !questionAnswers.isEmpty() && questionAnswers.takeFirst();
+    }
+    std::optional<QString> askRemark(const QString &remark) override
+    {
+        remarksAsked.append(remark);
+        return remarkAnswers.isEmpty() ? std::nullopt : remarkAnswers.takeFirst();
+    }
+    std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
+                                           const QString &filter) override
+    {
+        fileDialogs.append({QStringLiteral("save"), title, suggestedPath, filter});
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+    }
+    std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override
+    {
+        fileDialogs.append({QStringLiteral("open"), title, folder, filter});
+        return fileAnswers.isEmpty() ? std::nullopt : fileAnswers.takeFirst();
+    }
+    // Notifications go to the notifier when a test gives one (the real one,
+    // on a bus of the test's own); they are only recorded otherwise.
+    struct Notification {
+        QString summary;
+        QString body;
+        std::function<void()> onActivated;
+    };
+    QList<Notification> notifications;
+    Tovrel::DesktopNotifier *notifier = nullptr;
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override
+    {
+        if (notifier)
+            notifier->notify(summary, body, onActivated);
+        notifications.append({summary, body, onActivated});
+    }
+    bool runsAsAdministrator() override { return administrator; }
+    // The texts of the error boxes shown.
+    QStringList errors() const;
+    QList<Tovrel::Error::Kind> errorKinds() const;
+    void clear()
+    {
+        boxes.clear();
+        errorsShown.clear();
+    }
+};
+
+// Clicks a line of a list as the user does.
+void ClickLine(Tovrel::ListBox *list, int row);
