@@ -306,7 +306,12 @@ struct FreeDocument {
 // an XML declaration, which tell how the rest is to be read.
 constexpr qsizetype kPrefixBytes = 256;
 // Bytes libxml2 is given per step: a handful of curl's pieces.
-constexpr qsizetype kStepBytes = 64 * 1024;
+constexpr qsizetype kStepBytes = 16 * 1024;
+// A start tag libxml2 parses only once its ">" has come, and it takes a time
+// that grows with the square of the tag's attributes and namespaces to do so:
+// a tag of megabytes would hold the window for minutes. One this long is no
+// feed's; a tag that has grown past it unparsed ends the document.
+constexpr qsizetype kMaxTagBytes = 64 * 1024;
 
 } // namespace
 
@@ -412,6 +417,9 @@ void DocumentParser::feed(QByteArrayView bytes, bool last)
     // Bytes the encoding cannot convert halt the parser without making the
     // document ill-formed: it reports that only by its result.
     throwIfFailed(result != 0);
+    if (context->instate == XML_PARSER_START_TAG && context->input
+        && context->input->end - context->input->cur > kMaxTagBytes)
+        throw tooLarge(source_, ParseText::tr("one of its tags is longer than %1 KiB").arg(kMaxTagBytes / 1024));
 }
 
 void DocumentParser::throwIfFailed(bool halted)

@@ -389,6 +389,33 @@ private slots:
         }
     }
 
+    // libxml2 parses a start tag in one go, in a time that grows with the
+    // square of its attributes: a tag that grows past 64 KiB before its ">"
+    // ends the document at once, whatever the budget.
+    void longStartTags_data()
+    {
+        QTest::addColumn<int>("attributes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("a hundred attributes") << 100 << false;
+        QTest::newRow("seventy thousand attributes") << 70'000 << true;
+    }
+    void longStartTags()
+    {
+        QFETCH(int, attributes);
+        QFETCH(bool, refused);
+        QByteArray tag = "<r";
+        for (int i = 0; i < attributes; ++i)
+            tag += " a" + QByteArray::number(i) + "=''";
+        try {
+            ParseXml(tag + "/>", QStringLiteral("feed.xml"));
+            QVERIFY(!refused);
+        } catch (const Error &error) {
+            QVERIFY2(refused, qPrintable(error.message()));
+            QCOMPARE(error.kind(), Error::Kind::TooLarge);
+            QCOMPARE(error.details().detail, QStringLiteral("one of its tags is longer than 64 KiB"));
+        }
+    }
+
     void malformedDocumentsNameLineAndColumn_data()
     {
         QTest::addColumn<QByteArray>("xml");
