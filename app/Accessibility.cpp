@@ -64,11 +64,11 @@ QAccessibleInterface *WindowAccessibility(const QString &className, QObject *obj
 
 void UseWindowAccessibility()
 {
-    static const bool installed = [] {
+    static const bool kInstalled = [] {
         QAccessible::installFactory(WindowAccessibility);
         return true;
     }();
-    Q_UNUSED(installed);
+    Q_UNUSED(kInstalled);
 }
 
 void HideFromAccessibility(QWidget *decoration)

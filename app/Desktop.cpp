@@ -40,17 +40,17 @@ std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString 
     return box;
 }
 
-void RealDesktop::ShowNotice(const QString &text, const QString &title)
+void RealDesktop::showNotice(const QString &text, const QString &title)
 {
     MakeMessageBox(QMessageBox::Information, text, title)->exec();
 }
 
-void RealDesktop::ShowError(const QString &text, const QString &title, const Error &)
+void RealDesktop::showError(const QString &text, const QString &title, const Error &)
 {
     MakeMessageBox(QMessageBox::Critical, text, title)->exec();
 }
 
-void RealDesktop::OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed)
+void RealDesktop::openUrl(const QUrl &url, const std::function<void(const Error &)> &failed)
 {
     StartWebBrowserOpener(url, [failed](const std::optional<Error> &failure) {
         if (failure)

@@ -18,14 +18,14 @@ class Desktop {
 public:
     virtual ~Desktop() = default;
     // A modal information box with one OK button, owned by the active window.
-    virtual void ShowNotice(const QString &text, const QString &title) = 0;
+    virtual void showNotice(const QString &text, const QString &title) = 0;
     // A modal error box with one OK button, owned by the active window; text
     // is the error's message as the box shows it.
-    virtual void ShowError(const QString &text, const QString &title, const Error &error) = 0;
+    virtual void showError(const QString &text, const QString &title, const Error &error) = 0;
     // Asks the user's web browser to open the address, and returns at once,
     // without waiting for the browser. When none opens it, failed is called
     // with the error (Browser) from the event loop, later.
-    virtual void OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed) = 0;
+    virtual void openUrl(const QUrl &url, const std::function<void(const Error &)> &failed) = 0;
     // A modal question box with the buttons 确定 and 取消, 取消 the default,
     // owned by the active window; true when the user chose 确定.
     virtual bool askQuestion(const QString &text, const QString &title) = 0;
@@ -61,9 +61,9 @@ public:
     RealDesktop();
     ~RealDesktop() override;
 
-    void ShowNotice(const QString &text, const QString &title) override;
-    void ShowError(const QString &text, const QString &title, const Error &error) override;
-    void OpenUrl(const QUrl &url, const std::function<void(const Error &)> &failed) override;
+    void showNotice(const QString &text, const QString &title) override;
+    void showError(const QString &text, const QString &title, const Error &error) override;
+    void openUrl(const QUrl &url, const std::function<void(const Error &)> &failed) override;
     bool askQuestion(const QString &text, const QString &title) override;
     std::optional<QString> askRemark(const QString &remark) override;
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,

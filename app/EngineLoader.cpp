@@ -20,7 +20,7 @@ struct SandboxText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::EngineSandbox)
 };
 
-QString modulePath()
+QString ModulePath()
 {
     const QString named = qEnvironmentVariable("TOVREL_BROWSER_ENGINE");
     if (!named.isEmpty())
@@ -53,7 +53,7 @@ BrowserEngine &LoadBrowserEngine()
 {
     static QPluginLoader loader;
     if (!loader.isLoaded()) {
-        loader.setFileName(modulePath());
+        loader.setFileName(ModulePath());
         // The engine is not unloaded while the program runs.
         loader.setLoadHints(QLibrary::PreventUnloadHint);
     }

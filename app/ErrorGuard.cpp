@@ -42,7 +42,7 @@ void RunGuarded(Desktop &desktop, const std::function<void()> &handler)
 void ReportError(Desktop &desktop, const Error &error)
 {
     if (error.kind() != Error::Kind::Cancelled)
-        desktop.ShowError(WithClosingPeriod(error.message()), kApplicationTitle, error);
+        desktop.showError(WithClosingPeriod(error.message()), kApplicationTitle, error);
 }
 
 } // namespace Tovrel

@@ -21,7 +21,7 @@ void OpenInWebBrowser(const QString &address, Desktop &desktop, const std::funct
     const QUrl url(address);
     if (!IsWebAddress(url))
         throw Error(Error::Kind::Browser, BrowserText::tr("Not a web address: %1").arg(ShownAddress(address)), address);
-    desktop.OpenUrl(url, failed);
+    desktop.openUrl(url, failed);
 }
 
 } // namespace Tovrel

@@ -10,7 +10,7 @@ namespace Tovrel {
 
 namespace {
 
-bool isUserInput(QEvent::Type type)
+bool IsUserInput(QEvent::Type type)
 {
     switch (type) {
     case QEvent::KeyPress:
@@ -142,7 +142,7 @@ bool FetchProgress::belongsToProgressWindow(QObject *object) const
 
 bool FetchProgress::eventFilter(QObject *watched, QEvent *event)
 {
-    if (isUserInput(event->type()) && !belongsToProgressWindow(watched))
+    if (IsUserInput(event->type()) && !belongsToProgressWindow(watched))
         return true;
     return QObject::eventFilter(watched, event);
 }

@@ -11,12 +11,12 @@ namespace {
 
 // The first language a locale variable names: "en" for "en_GB.UTF-8", the
 // first of a LANGUAGE list such as "en:zh_CN".
-QString firstLanguage(const QString &value)
+QString FirstLanguage(const QString &value)
 {
     return value.section(QLatin1Char(':'), 0, 0).section(QLatin1Char('_'), 0, 0).section(QLatin1Char('.'), 0, 0);
 }
 
-void install(QCoreApplication &application, const QString &name, const QString &folder)
+void Install(QCoreApplication &application, const QString &name, const QString &folder)
 {
     auto *translator = new QTranslator(&application);
     if (translator->load(name, folder))
@@ -33,7 +33,7 @@ Language LanguageOf(const QProcessEnvironment &environment)
         const QString value = environment.value(QString::fromLatin1(variable));
         if (value.isEmpty())
             continue;
-        return firstLanguage(value) == QLatin1String("en") ? Language::English : Language::Chinese;
+        return FirstLanguage(value) == QLatin1String("en") ? Language::English : Language::Chinese;
     }
     return Language::Chinese;
 }
@@ -45,10 +45,10 @@ void InstallTranslations(QCoreApplication &application, Language language)
         return;
     }
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
-    install(application, QStringLiteral("tovrel_zh_CN"), QStringLiteral(":/i18n"));
+    Install(application, QStringLiteral("tovrel_zh_CN"), QStringLiteral(":/i18n"));
     const QString qtTranslations = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     for (const char *catalogue : {"qtbase_zh_CN", "qtwebengine_zh_CN"})
-        install(application, QString::fromLatin1(catalogue), qtTranslations);
+        Install(application, QString::fromLatin1(catalogue), qtTranslations);
 }
 
 } // namespace Tovrel

@@ -5,7 +5,7 @@
 
 namespace Tovrel {
 
-Settings Settings::FromBuild()
+Settings Settings::fromBuild()
 {
     Settings settings{QString::fromUtf8(kSiteAddress), QString::fromUtf8(kFeedServiceHost),
                       QString::fromUtf8(kInitialCaption), QString::fromUtf8(kNoticeText),

@@ -8,7 +8,7 @@
 namespace Tovrel {
 
 // The program's fixed values. The program takes them from the build
-// (FromBuild); tests make their own.
+// (fromBuild); tests make their own.
 struct Settings {
     QString SiteAddress;     // host[:port] of the publisher's site
     QString FeedServiceHost; // host[:port] of the QQ Zone feed service
@@ -24,7 +24,7 @@ struct Settings {
     // found, which the user is told); none: no read state is kept at all.
     std::optional<QString> entryStorePath{};
 
-    static Settings FromBuild();
+    static Settings fromBuild();
 };
 
 } // namespace Tovrel

@@ -5,7 +5,7 @@ namespace Tovrel {
 namespace {
 
 // A cut that does not split a surrogate pair.
-qsizetype whole(const QString &text, qsizetype at)
+qsizetype Whole(const QString &text, qsizetype at)
 {
     return at > 0 && at < text.size() && text.at(at).isLowSurrogate() ? at - 1 : at;
 }
@@ -18,8 +18,8 @@ QString ShownText(const QString &text)
         return text;
     // The end stays in sight too: a watch line ends with its number.
     const qsizetype tail = 100;
-    const qsizetype headEnd = whole(text, kMaxShownCharacters - tail);
-    const qsizetype tailStart = whole(text, text.size() - tail);
+    const qsizetype headEnd = Whole(text, kMaxShownCharacters - tail);
+    const qsizetype tailStart = Whole(text, text.size() - tail);
     return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
 }
 

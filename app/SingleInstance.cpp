@@ -74,7 +74,7 @@ SingleInstance::~SingleInstance()
     lock_.unlock();
 }
 
-bool SingleInstance::Claim(std::chrono::milliseconds answerTime)
+bool SingleInstance::claim(std::chrono::milliseconds answerTime)
 {
     if (place_.lockFile.isEmpty())
         throw Error(Error::Kind::File,
@@ -83,9 +83,9 @@ bool SingleInstance::Claim(std::chrono::milliseconds answerTime)
                     QStringLiteral("XDG_RUNTIME_DIR"));
     const QDeadlineTimer deadline(answerTime);
     for (std::chrono::milliseconds wait(0);; wait = kRetryWait) {
-        if (TakeLock(wait))
+        if (takeLock(wait))
             return true;
-        if (AskToComeForward(deadline))
+        if (askToComeForward(deadline))
             return false;
         if (deadline.hasExpired())
             break;
@@ -95,22 +95,22 @@ bool SingleInstance::Claim(std::chrono::milliseconds answerTime)
     qint64 pid = 0;
     QString host, application;
     if (!lock_.getLockInfo(&pid, &host, &application) && lock_.removeStaleLockFile()
-        && TakeLock(std::chrono::milliseconds(0)))
+        && takeLock(std::chrono::milliseconds(0)))
         return true;
     throw Error(Error::Kind::Timeout,
                 SingleInstanceText::tr("Another copy of the program has this watch list open but does not answer"),
                 identity_);
 }
 
-void SingleInstance::SetWindow(QWidget *window)
+void SingleInstance::setWindow(QWidget *window)
 {
     window_ = window;
 }
 
-bool SingleInstance::TakeLock(std::chrono::milliseconds wait)
+bool SingleInstance::takeLock(std::chrono::milliseconds wait)
 {
     if (lock_.tryLock(wait)) {
-        OpenChannel();
+        openChannel();
         return true;
     }
     if (lock_.error() != QLockFile::LockFailedError)
@@ -120,7 +120,7 @@ bool SingleInstance::TakeLock(std::chrono::milliseconds wait)
     return false;
 }
 
-void SingleInstance::OpenChannel()
+void SingleInstance::openChannel()
 {
     // The lock is this copy's: a socket file in the way is one that a copy
     // which crashed or was killed left behind.
@@ -131,10 +131,10 @@ void SingleInstance::OpenChannel()
         lock_.unlock();
         throw error;
     }
-    QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] { AnswerRequests(); });
+    QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] { answerRequests(); });
 }
 
-bool SingleInstance::AskToComeForward(const QDeadlineTimer &deadline)
+bool SingleInstance::askToComeForward(const QDeadlineTimer &deadline)
 {
     QLocalSocket socket;
     socket.connectToServer(place_.server);
@@ -148,7 +148,7 @@ bool SingleInstance::AskToComeForward(const QDeadlineTimer &deadline)
     return answer == kDone;
 }
 
-void SingleInstance::AnswerRequests()
+void SingleInstance::answerRequests()
 {
     while (QLocalSocket *socket = server_.nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
@@ -163,7 +163,7 @@ void SingleInstance::AnswerRequests()
                 return;
             }
             if (socket->readLine() == kComeForward) {
-                ComeForward();
+                comeForward();
                 socket->write(kDone);
             }
             socket->disconnectFromServer(); // once the answer is written
@@ -171,7 +171,7 @@ void SingleInstance::AnswerRequests()
     }
 }
 
-void SingleInstance::ComeForward()
+void SingleInstance::comeForward()
 {
     if (window_)
         BringToFront(*window_);

@@ -51,19 +51,19 @@ public:
     // front and returns false once it has answered. Errors: File when the
     // lock or the channel cannot be made; Timeout when the copy holding the
     // lock does not answer within answerTime.
-    bool Claim(std::chrono::milliseconds answerTime = kFirstCopyAnswerTime);
+    bool claim(std::chrono::milliseconds answerTime = kFirstCopyAnswerTime);
 
     // The window that comes to the front when a later copy asks. Requests
     // that arrive before there is one are answered all the same: the window
     // is about to open.
-    void SetWindow(QWidget *window);
+    void setWindow(QWidget *window);
 
 private:
-    bool AskToComeForward(const QDeadlineTimer &deadline);
-    bool TakeLock(std::chrono::milliseconds wait);
-    void OpenChannel();
-    void AnswerRequests();
-    void ComeForward();
+    bool askToComeForward(const QDeadlineTimer &deadline);
+    bool takeLock(std::chrono::milliseconds wait);
+    void openChannel();
+    void answerRequests();
+    void comeForward();
 
     QString identity_;
     MeetingPlace place_;

@@ -19,7 +19,7 @@ int main(int argc, char *argv[])
     PrepareApplication();
     QApplication application(argc, argv);
     // The main window owns its taskbar entry on Linux desktops as it is.
-    const Settings settings = Settings::FromBuild();
+    const Settings settings = Settings::fromBuild();
     SetUpApplication(application, settings);
     RealDesktop desktop;
 
@@ -27,15 +27,15 @@ int main(int argc, char *argv[])
     // the front and ends before it fetches or shows anything.
     SingleInstance instance;
     std::optional<bool> first;
-    RunGuarded(desktop, [&] { first = instance.Claim(); });
+    RunGuarded(desktop, [&] { first = instance.claim(); });
     if (!first)
         return EXIT_FAILURE;
     if (!*first)
         return EXIT_SUCCESS;
 
     TForm1 Form1(settings, desktop);
-    instance.SetWindow(&Form1);
+    instance.setWindow(&Form1);
     Form1.show();
-    Form1.StartBrowserEngineOnceShown();
+    Form1.startBrowserEngineOnceShown();
     return application.exec();
 }

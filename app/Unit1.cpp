@@ -36,15 +36,15 @@ namespace Tovrel {
 namespace {
 
 template <typename Control>
-Control *place(Control *control, int left, int top, int width, int height)
+Control *Place(Control *control, int left, int top, int width, int height)
 {
     control->setGeometry(left, top, width, height);
     return control;
 }
 
-QLabel *label(QWidget *form, const QString &text, int left, int top, int width, int height)
+QLabel *Label(QWidget *form, const QString &text, int left, int top, int width, int height)
 {
-    auto *control = place(new QLabel(form), left, top, width, height);
+    auto *control = Place(new QLabel(form), left, top, width, height);
     // Labels show entries' titles and addresses: text, never markup.
     control->setTextFormat(Qt::PlainText);
     control->setText(text);
@@ -63,7 +63,7 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
       settings_(settings), desktop_(desktop)
 {
     setObjectName(QStringLiteral("Form1"));
-    SetCaption(settings_.InitialCaption);
+    setCaption(settings_.InitialCaption);
     move(kDesignedPosition);
     setFixedSize(kDesignedSize);
     QPalette buttonFace = palette();
@@ -89,34 +89,34 @@ TForm1::~TForm1() = default;
 
 void TForm1::createControls()
 {
-    Label4 = label(clientArea_, QStringLiteral("QQ号码"), 24, 20, 40, 13);
-    Edit1 = place(new QLineEdit(clientArea_), 24, 39, 80, 21);
-    Label6 = label(clientArea_, QStringLiteral("备注信息(选填)"), 24, 78, 80, 13);
-    Edit2 = place(new QLineEdit(clientArea_), 24, 100, 80, 21);
-    Button1 = place(new QPushButton(QStringLiteral("增加关注"), clientArea_), 24, 140, 65, 25);
-    Label8 = label(clientArea_, QStringLiteral("关注列表:"), 110, 20, 52, 13);
-    ListBox2 = place(new ListBox(clientArea_), 110, 39, 187, 126);
-    Label7 = label(clientArea_, QStringLiteral("日志列表"), 24, 171, 48, 13);
-    ListBox1 = place(new ListBox(clientArea_), 24, 190, 273, 157);
-    Label2 = place(new CaptionLabel(QStringLiteral("日志名称："), clientArea_), 303, 8, 105, 25);
+    Label4 = Label(clientArea_, QStringLiteral("QQ号码"), 24, 20, 40, 13);
+    Edit1 = Place(new QLineEdit(clientArea_), 24, 39, 80, 21);
+    Label6 = Label(clientArea_, QStringLiteral("备注信息(选填)"), 24, 78, 80, 13);
+    Edit2 = Place(new QLineEdit(clientArea_), 24, 100, 80, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("增加关注"), clientArea_), 24, 140, 65, 25);
+    Label8 = Label(clientArea_, QStringLiteral("关注列表:"), 110, 20, 52, 13);
+    ListBox2 = Place(new ListBox(clientArea_), 110, 39, 187, 126);
+    Label7 = Label(clientArea_, QStringLiteral("日志列表"), 24, 171, 48, 13);
+    ListBox1 = Place(new ListBox(clientArea_), 24, 190, 273, 157);
+    Label2 = Place(new CaptionLabel(QStringLiteral("日志名称："), clientArea_), 303, 8, 105, 25);
     QFont titleFont(QStringLiteral("Tahoma"));
     titleFont.setPixelSize(21);
     Label2->setFont(titleFont);
     Label2->setCaption(Label2->caption());
-    WebBrowser1 = place(new BrowserView(viewOptions(EngineViewOptions::Kind::Entry), clientArea_), 303, 39, 626, 308);
-    Button3 = place(new QPushButton(QStringLiteral("使用帮助"), clientArea_), 24, 353, 104, 25);
-    Memo1 = place(new QPlainTextEdit(QStringLiteral("Memo1"), clientArea_), 167, 353, 105, 25);
+    WebBrowser1 = Place(new BrowserView(viewOptions(EngineViewOptions::Kind::Entry), clientArea_), 303, 39, 626, 308);
+    Button3 = Place(new QPushButton(QStringLiteral("使用帮助"), clientArea_), 24, 353, 104, 25);
+    Memo1 = Place(new QPlainTextEdit(QStringLiteral("Memo1"), clientArea_), 167, 353, 105, 25);
     Memo1->setVisible(false);
     Memo1->setEnabled(false);
-    Button2 = place(new QPushButton(QStringLiteral("查看完整版"), clientArea_), 303, 353, 104, 25);
-    Label5 = place(new CaptionLabel(kUpdateTimePrefix, clientArea_), 479, 353, 60, 13);
-    Label3 = place(new CaptionLabel(QStringLiteral("日志地址："), clientArea_), 479, 372, 60, 13);
+    Button2 = Place(new QPushButton(QStringLiteral("查看完整版"), clientArea_), 303, 353, 104, 25);
+    Label5 = Place(new CaptionLabel(kUpdateTimePrefix, clientArea_), 479, 353, 60, 13);
+    Label3 = Place(new CaptionLabel(QStringLiteral("日志地址："), clientArea_), 479, 372, 60, 13);
     Label5->setCaption(Label5->caption());
     Label3->setCaption(Label3->caption());
     Label3->makeSelectable();
     WebBrowser2 =
-        place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), clientArea_), 24, 400, 905, 231);
-    Label1 = label(clientArea_, settings_.NoticeText, 311, 647, 399, 13);
+        Place(new BrowserView(viewOptions(EngineViewOptions::Kind::HomePage), clientArea_), 24, 400, 905, 231);
+    Label1 = Label(clientArea_, settings_.NoticeText, 311, 647, 399, 13);
 
     ListBox2->setAccessibleName(QStringLiteral("关注列表"));
     ListBox1->setAccessibleName(QStringLiteral("日志列表"));
@@ -166,7 +166,7 @@ EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
     return options;
 }
 
-void TForm1::StartBrowserEngine()
+void TForm1::startBrowserEngine()
 {
     // The first check of every watched user follows the engine's start,
     // however that went.
@@ -236,7 +236,7 @@ void TForm1::guarded(void (TForm1::*handler)())
     RunGuarded(desktop_, [this] { showStoreProblem(); });
 }
 
-void TForm1::StartBrowserEngineOnceShown()
+void TForm1::startBrowserEngineOnceShown()
 {
     startEngineOnPaint_ = true;
 }
@@ -249,7 +249,7 @@ void TForm1::paintEvent(QPaintEvent *event)
     // program up for a moment.
     if (startEngineOnPaint_) {
         startEngineOnPaint_ = false;
-        QTimer::singleShot(0, this, [this] { guarded(&TForm1::StartBrowserEngine); });
+        QTimer::singleShot(0, this, [this] { guarded(&TForm1::startBrowserEngine); });
     }
 }
 

@@ -72,13 +72,13 @@ public:
     void Button3Click();
 
     // The third step of FormCreate: the default feed, listed.
-    void ListDefaultFeed();
+    void listDefaultFeed();
     // Loads the browser engine and brings the two browser views to life;
     // each then shows the address it was last given. The program does this
     // once its window is on screen.
-    void StartBrowserEngine();
+    void startBrowserEngine();
     // Starts the browser engine as soon as the window has been drawn.
-    void StartBrowserEngineOnceShown();
+    void startBrowserEngineOnceShown();
 
     // Checks every watched user in the background, unless a check runs.
     void checkEveryUser();
@@ -150,14 +150,14 @@ private:
 
     // Shows what a listing returned; false, showing nothing, for a root
     // other than "rss".
-    bool ShowFeedListing(const FeedListing &listing);
+    bool showFeedListing(const FeedListing &listing);
     // Replaces the entry list's lines; then the error the listing ended on.
-    void ShowEntryLines(const LinesRead &entries);
+    void showEntryLines(const LinesRead &entries);
     // Empties the watch view and shows every entry again.
     void FillWatchView();
     // Adds lines to the watch view; then the error the reading ended on.
-    void AppendWatchLines(const LinesRead &read);
-    void SetCaption(const QString &caption);
+    void appendWatchLines(const LinesRead &read);
+    void setCaption(const QString &caption);
     QString banner() const;
 
     Settings settings_;

@@ -29,16 +29,16 @@ const QString kInformation = QStringLiteral("信息提示");
 void TForm1::FormCreate()
 {
     WebBrowser2->setUrl(QUrl(HomePageAddress(settings_.SiteAddress)));
-    AppendWatchLines(OpenWatchList(XMLDocument2, shared));
-    ListDefaultFeed();
+    appendWatchLines(OpenWatchList(XMLDocument2, shared));
+    listDefaultFeed();
 }
 
-void TForm1::ListDefaultFeed()
+void TForm1::listDefaultFeed()
 {
     requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
     XMLDocument1.Load(requestedFeed_);
     shared.sourceMode = QStringLiteral("rss");
-    ShowFeedListing(ListFeed(XMLDocument1, shared, banner()));
+    showFeedListing(ListFeed(XMLDocument1, shared, banner()));
 }
 
 void TForm1::ListBox1Click()
@@ -67,8 +67,8 @@ void TForm1::ListBox2Click()
     const QString number = ChildText(shared.watchNode, QStringLiteral("num"));
     requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
     XMLDocument1.Load(requestedFeed_);
-    if (!ShowFeedListing(ListFeed(XMLDocument1, shared, banner())))
-        desktop_.ShowNotice(QStringLiteral("请确认对方已开通QQ空间!"), kInformation);
+    if (!showFeedListing(ListFeed(XMLDocument1, shared, banner())))
+        desktop_.showNotice(QStringLiteral("请确认对方已开通QQ空间!"), kInformation);
 }
 
 void TForm1::Button1Click()
@@ -85,12 +85,12 @@ void TForm1::Button1Click()
         requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
         XMLDocument1.Load(requestedFeed_);
         shared.sourceMode = QStringLiteral("rss");
-        desktop_.ShowNotice(QStringLiteral("请输入正确的QQ号码!"), kInformation);
+        desktop_.showNotice(QStringLiteral("请输入正确的QQ号码!"), kInformation);
     }
 
     if (!TakeRssRoot(XMLDocument1, shared)) {
         if (shared.rootNode.Text() == kPermissionDenied)
-            desktop_.ShowNotice(kPermissionDenied, QString());
+            desktop_.showNotice(kPermissionDenied, QString());
         return;
     }
     TakeChannel(shared);
@@ -100,17 +100,17 @@ void TForm1::Button1Click()
             const QString name = Edit2->text().isEmpty() ? shared.feedTitle : Edit2->text();
             AddWatchEntry(XMLDocument2, shared, name, number);
         } else {
-            desktop_.ShowNotice(QStringLiteral("此用户已存在!"), kInformation);
+            desktop_.showNotice(QStringLiteral("此用户已存在!"), kInformation);
         }
         FillWatchView();
     }
 
-    SetCaption(banner());
+    setCaption(banner());
     shared.itemNode = FindChild(shared.channelNode, QStringLiteral("item"));
     if (!shared.itemNode)
-        desktop_.ShowNotice(QStringLiteral("对方没用日志"), QString());
+        desktop_.showNotice(QStringLiteral("对方没用日志"), QString());
     else
-        ShowEntryLines(ListEntryLoop(shared));
+        showEntryLines(ListEntryLoop(shared));
 }
 
 void TForm1::Button2Click()
@@ -137,16 +137,16 @@ void TForm1::FormClose()
     // closing the main window ends the program.
 }
 
-bool TForm1::ShowFeedListing(const FeedListing &listing)
+bool TForm1::showFeedListing(const FeedListing &listing)
 {
     if (!listing.isRss)
         return false;
-    SetCaption(listing.caption);
-    ShowEntryLines(listing.entries);
+    setCaption(listing.caption);
+    showEntryLines(listing.entries);
     return true;
 }
 
-void TForm1::ShowEntryLines(const LinesRead &entries)
+void TForm1::showEntryLines(const LinesRead &entries)
 {
     ListBox1->setLines(entries.lines);
     recordListedEntries();
@@ -156,17 +156,17 @@ void TForm1::ShowEntryLines(const LinesRead &entries)
 void TForm1::FillWatchView()
 {
     ListBox2->clear();
-    AppendWatchLines(WatchViewLines(XMLDocument2, shared));
+    appendWatchLines(WatchViewLines(XMLDocument2, shared));
 }
 
-void TForm1::AppendWatchLines(const LinesRead &read)
+void TForm1::appendWatchLines(const LinesRead &read)
 {
     ListBox2->setLines(ListBox2->lines() + read.lines);
     refreshWatchMarks();
     read.rethrowFailure();
 }
 
-void TForm1::SetCaption(const QString &caption)
+void TForm1::setCaption(const QString &caption)
 {
     // Qt takes "[*]" in a caption for the place of its modified mark and
     // leaves it out; doubled, it shows as it stands.

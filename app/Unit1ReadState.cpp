@@ -17,7 +17,7 @@ namespace {
 
 const QString kMarkAllRead = QStringLiteral("全部标为已读");
 
-LineMark unreadEntry()
+LineMark UnreadEntry()
 {
     LineMark mark;
     mark.bold = true;
@@ -39,7 +39,7 @@ void TForm1::recordListedEntries()
     QList<LineMark> marks;
     marks.reserve(recorded.unread.size());
     for (const bool unread : recorded.unread)
-        marks.append(unread ? unreadEntry() : LineMark{});
+        marks.append(unread ? UnreadEntry() : LineMark{});
     ListBox1->setMarks(std::move(marks));
     refreshWatchMarks();
 }

@@ -81,7 +81,7 @@ void TForm1::changeRemark(int row)
     if (!remark)
         return;
     if (!RenameWatchEntry(XMLDocument2, row, *remark)) {
-        desktop_.ShowNotice(QStringLiteral("备注不能为空!"), kInformation);
+        desktop_.showNotice(QStringLiteral("备注不能为空!"), kInformation);
         return;
     }
     FillWatchView();
@@ -98,7 +98,7 @@ void TForm1::importWatchList()
     const ImportCounts counts = ImportWatchList(XMLDocument2, *file, settings_.FeedServiceHost);
     if (counts.added > 0)
         FillWatchView();
-    desktop_.ShowNotice(QStringLiteral("导入了 %1 位用户；%2 位已在关注列表中；%3 个地址不是QQ空间日志地址。")
+    desktop_.showNotice(QStringLiteral("导入了 %1 位用户；%2 位已在关注列表中；%3 个地址不是QQ空间日志地址。")
                             .arg(counts.added)
                             .arg(counts.alreadyWatched)
                             .arg(counts.foreign),

@@ -79,7 +79,7 @@ void MeasureListing(Bench &bench)
                    entries >= 10000 ? Report::Goal(Median(turns.ratios), 1.5) : ""});
     }
     table.print({
-        "ours: the real window's ListDefaultFeed() in its own process, the browser engine running: the feed",
+        "ours: the real window's listDefaultFeed() in its own process, the browser engine running: the feed",
         "  fetched from a server process on 127.0.0.1 (which serves it from memory) and parsed as it arrives,",
         "  the blog record, the caption and the entry list ListBox1 filled. Timed inside the window process.",
         "floor: libxml2's xmlTextReader over the same bytes in the benchmark's memory, copying each item's",

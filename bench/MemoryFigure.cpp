@@ -49,7 +49,7 @@ void MeasureMemory(Bench &bench)
     }
     table.print({
         "Each run a fresh window process, its browser engine not loaded: created (which lists the default",
-        "feed) and shown; then ListDefaultFeed() twice more. The benchmark reads the window process's",
+        "feed) and shown; then listDefaultFeed() twice more. The benchmark reads the window process's",
         "VmHWM (peak) and VmRSS (resident) from /proc/<pid>/status once it has listed and after the two",
         "listings more; a ratio is the later figure over the earlier, per window.",
     });

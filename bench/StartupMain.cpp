@@ -64,14 +64,14 @@ int startUp(QApplication &application, const QString &serverHost, int entries, b
     RecordingDesktop desktop;
     SingleInstance instance;
     std::optional<bool> first;
-    RunGuarded(desktop, [&] { first = instance.Claim(); });
+    RunGuarded(desktop, [&] { first = instance.claim(); });
     if (!first || !*first) {
         Answer("failed another copy holds the watch list");
         return 1;
     }
 
     TForm1 Form1(settings, desktop);
-    instance.SetWindow(&Form1);
+    instance.setWindow(&Form1);
     const FirstFrame shown(Form1, [&] {
         if (!desktop.boxes.isEmpty() || Form1.ListBox1->count() != entries) {
             Answer("failed " + QByteArray::number(Form1.ListBox1->count()) + " lines listed; "
@@ -89,7 +89,7 @@ int startUp(QApplication &application, const QString &serverHost, int entries, b
     });
     Form1.show();
     if (engine)
-        Form1.StartBrowserEngineOnceShown();
+        Form1.startBrowserEngineOnceShown();
     return QApplication::exec();
 }
 

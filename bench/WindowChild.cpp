@@ -85,7 +85,7 @@ public:
         if (!QTest::qWaitForWindowExposed(&form_))
             return "failed start-up: the window was not shown";
         if (engine) {
-            form_.StartBrowserEngineOnceShown();
+            form_.startBrowserEngineOnceShown();
             QElapsedTimer waited;
             waited.start();
             while (!homeLoaded_ && desktop_.boxes.isEmpty()) {
@@ -122,7 +122,7 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        form_.ListDefaultFeed();
+        form_.listDefaultFeed();
         const double elapsed = milliseconds(timer);
         // The window draws the new listing before the driver goes on.
         QCoreApplication::processEvents();

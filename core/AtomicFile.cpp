@@ -12,7 +12,7 @@ namespace Tovrel {
 namespace {
 
 // Why the save failed, in the user's words where the system says why.
-QString reason(const QSaveFile &file, const QString &path)
+QString Reason(const QSaveFile &file, const QString &path)
 {
     if (errno)
         return SystemErrorText(errno);
@@ -31,16 +31,16 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes,
     // never committed as a truncated file.
     errno = 0;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || (permissions && !file.setPermissions(*permissions)))
-        throw FileError(path, reason(file, path));
+        throw FileError(path, Reason(file, path));
     errno = 0;
     if (file.write(bytes) != bytes.size()) {
-        const QString why = reason(file, path);
+        const QString why = Reason(file, path);
         file.cancelWriting();
         throw FileError(path, why);
     }
     errno = 0;
     if (!file.commit())
-        throw FileError(path, reason(file, path));
+        throw FileError(path, Reason(file, path));
 }
 
 } // namespace Tovrel

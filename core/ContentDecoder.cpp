@@ -206,7 +206,7 @@ private:
     std::vector<std::unique_ptr<ContentDecoder>> decoders_;
 };
 
-std::unique_ptr<ContentDecoder> decoderFor(const QByteArray &coding)
+std::unique_ptr<ContentDecoder> DecoderFor(const QByteArray &coding)
 {
     if (coding == "gzip" || coding == "x-gzip")
         return std::make_unique<Zlib>(Zlib::Format::Gzip);
@@ -223,12 +223,12 @@ std::unique_ptr<ContentDecoder> decoderFor(const QByteArray &coding)
 
 } // namespace
 
-std::unique_ptr<ContentDecoder> ContentDecoder::For(const QByteArray &contentEncoding)
+std::unique_ptr<ContentDecoder> ContentDecoder::forCoding(const QByteArray &contentEncoding)
 {
     const QList<QByteArray> codings = contentEncoding.toLower().split(',');
     std::vector<std::unique_ptr<ContentDecoder>> decoders;
     for (auto coding = codings.crbegin(); coding != codings.crend(); ++coding) {
-        std::unique_ptr<ContentDecoder> decoder = decoderFor(coding->trimmed());
+        std::unique_ptr<ContentDecoder> decoder = DecoderFor(coding->trimmed());
         if (!decoder)
             return nullptr;
         decoders.push_back(std::move(decoder));

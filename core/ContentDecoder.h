@@ -22,7 +22,7 @@ public:
 
     // The decoder for a Content-Encoding value (a coding, or codings in the
     // order they were applied); none for a coding the program does not read.
-    static std::unique_ptr<ContentDecoder> For(const QByteArray &contentEncoding);
+    static std::unique_ptr<ContentDecoder> forCoding(const QByteArray &contentEncoding);
 
     // Unpacks the next bytes; false when they are broken or out said stop.
     virtual bool take(QByteArrayView bytes, const Output &out) = 0;

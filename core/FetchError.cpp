@@ -15,7 +15,7 @@ struct FetchText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Fetch)
 };
 
-QString connectionCause(long systemError)
+QString ConnectionCause(long systemError)
 {
     switch (systemError) {
     case ECONNREFUSED: return FetchText::tr("the server refused the connection");
@@ -61,7 +61,7 @@ TransferFailure TransferFailureOf(CURLcode code, const QString &host, long syste
     case CURLE_COULDNT_RESOLVE_HOST: return {Kind::Network, FetchText::tr("the server %1 was not found").arg(host)};
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_PROXY: return {Kind::Network, FetchText::tr("the proxy server could not be used")};
-    case CURLE_COULDNT_CONNECT: return {Kind::Network, connectionCause(systemError)};
+    case CURLE_COULDNT_CONNECT: return {Kind::Network, ConnectionCause(systemError)};
     case CURLE_OPERATION_TIMEDOUT: return {Kind::Network, FetchText::tr("the connection timed out")};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:

@@ -22,21 +22,21 @@ constexpr int kMaxRedirects = 10;
 // reply, so an endless head would otherwise take memory without end.
 constexpr qint64 kMaxHeadBytes = 256 * 1024;
 
-bool isRedirect(long status)
+bool IsRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-bool isSuccess(long status)
+bool IsSuccess(long status)
 {
     return status >= 200 && status <= 299;
 }
 
-QByteArray charsetOf(const QByteArray &contentType)
+QByteArray CharsetOf(const QByteArray &contentType)
 {
-    static const QRegularExpression charset(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const auto match = charset.match(QString::fromLatin1(contentType));
+    static const QRegularExpression kCharset(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const auto match = kCharset.match(QString::fromLatin1(contentType));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
@@ -213,7 +213,7 @@ private:
             transfer.fail(transfer.tooLarge());
             return 1;
         }
-        if (transfer.owner_.onProgress && isSuccess(transfer.head_.status))
+        if (transfer.owner_.onProgress && IsSuccess(transfer.head_.status))
             transfer.owner_.onProgress(received, total > 0 ? total : -1);
         return 0;
     }
@@ -221,12 +221,12 @@ private:
     // Hands the body to the sink; false ends the transfer.
     bool takeBody(QByteArrayView bytes)
     {
-        if (isRedirect(head_.status) && !head_.location.isEmpty()) {
+        if (IsRedirect(head_.status) && !head_.location.isEmpty()) {
             // Read to its end, so that the connection can serve the next request.
             unpacked_ += bytes.size();
             return unpacked_ <= kMaxBodyBytes;
         }
-        if (!isSuccess(head_.status)) {
+        if (!IsSuccess(head_.status)) {
             // The status is the error; its page is not wanted.
             fail(statusError(head_.status));
             return false;
@@ -242,7 +242,7 @@ private:
 
     bool startBody()
     {
-        decoder_ = ContentDecoder::For(head_.contentEncoding);
+        decoder_ = ContentDecoder::forCoding(head_.contentEncoding);
         if (!decoder_) {
             fail(FetchError(Error::Kind::Damaged, address_,
                             RequestText::tr("the reply was damaged: its content coding %1 is not one the program reads")
@@ -251,7 +251,7 @@ private:
         }
         return feed([&] {
             begun_ = true;
-            sink_.begin(charsetOf(head_.contentType));
+            sink_.begin(CharsetOf(head_.contentType));
         });
     }
 
@@ -313,9 +313,9 @@ private:
         }
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
-        if (isRedirect(status) && !head_.location.isEmpty())
+        if (IsRedirect(status) && !head_.location.isEmpty())
             return redirect();
-        if (!isSuccess(status))
+        if (!IsSuccess(status))
             return finish(statusError(status));
         if (!decoder_ && !startBody())
             return finish(failure_);

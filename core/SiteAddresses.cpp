@@ -6,7 +6,7 @@ namespace Tovrel {
 
 namespace {
 
-QString onSite(const QString &host, QStringView path)
+QString OnSite(const QString &host, QStringView path)
 {
     return QStringLiteral("http://") + host + path;
 }
@@ -15,27 +15,27 @@ QString onSite(const QString &host, QStringView path)
 
 QString HelpFileAddress(const QString &SiteAddress)
 {
-    return onSite(SiteAddress, {});
+    return OnSite(SiteAddress, {});
 }
 
 QString HomePageAddress(const QString &SiteAddress)
 {
-    return onSite(SiteAddress, u"/");
+    return OnSite(SiteAddress, u"/");
 }
 
 QString DefaultFeedAddress(const QString &SiteAddress)
 {
-    return onSite(SiteAddress, u"/feed");
+    return OnSite(SiteAddress, u"/feed");
 }
 
 QString HelpPageAddress(const QString &SiteAddress)
 {
-    return onSite(SiteAddress, u"/Tovrel.html");
+    return OnSite(SiteAddress, u"/Tovrel.html");
 }
 
 QString FeedAddressFor(const QString &FeedServiceHost, const QString &number)
 {
-    return onSite(FeedServiceHost, u"/cgi-bin/cgi_rss_out?uin=") + QString::fromLatin1(QUrl::toPercentEncoding(number));
+    return OnSite(FeedServiceHost, u"/cgi-bin/cgi_rss_out?uin=") + QString::fromLatin1(QUrl::toPercentEncoding(number));
 }
 
 QString ProductBanner(const QString &SiteAddress)

@@ -25,8 +25,8 @@ QString ShownAddress(const QString &address)
 {
     // By the text, not through QUrl: an address QUrl refuses (a port out of
     // range, say) keeps its credentials in whatever QUrl makes of it.
-    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
-    return QString(address).replace(userInfo, QStringLiteral("\\1"));
+    static const QRegularExpression kUserInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://)[^/?#]*@"));
+    return QString(address).replace(kUserInfo, QStringLiteral("\\1"));
 }
 
 } // namespace Tovrel

@@ -7,7 +7,7 @@ namespace Tovrel {
 namespace {
 
 // The text of a child that is plain text; empty otherwise.
-QString plainChildText(const XmlNode &item, QLatin1String name)
+QString PlainChildText(const XmlNode &item, QLatin1String name)
 {
     try {
         return ChildText(item, name);
@@ -20,12 +20,12 @@ QString plainChildText(const XmlNode &item, QLatin1String name)
 
 QString EntryKey(const XmlNode &item)
 {
-    if (QString guid = plainChildText(item, QLatin1String("guid")); !guid.isEmpty())
+    if (QString guid = PlainChildText(item, QLatin1String("guid")); !guid.isEmpty())
         return guid;
-    if (QString link = plainChildText(item, QLatin1String("link")); !link.isEmpty())
+    if (QString link = PlainChildText(item, QLatin1String("link")); !link.isEmpty())
         return link;
     // Unit separators keep "ab"+"c" and "a"+"bc" apart.
-    return plainChildText(item, QLatin1String("title")) + QChar(0x1F) + plainChildText(item, QLatin1String("pubDate"));
+    return PlainChildText(item, QLatin1String("title")) + QChar(0x1F) + PlainChildText(item, QLatin1String("pubDate"));
 }
 
 FeedEntries ReadFeedEntries(const XmlNode &root)

@@ -24,7 +24,7 @@ struct PageFileText {
 // stands, which the XDG base directory rules say to ignore; and with HOME
 // unset Qt's home folder is the file system root, where the program writes
 // nothing. Empty when there is no such folder.
-QString cacheHome()
+QString CacheHome()
 {
     if (QStandardPaths::isTestModeEnabled())
         return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
@@ -34,20 +34,20 @@ QString cacheHome()
     return QDir::homePath() == QDir::rootPath() ? QString() : QDir::homePath() + QStringLiteral("/.cache");
 }
 
-QString pageFolder()
+QString PageFolder()
 {
     // The program's own part of the path, as Qt names it: organization and
     // application.
     const QString own = QStandardPaths::writableLocation(QStandardPaths::CacheLocation)
                             .mid(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation).size());
-    const QString home = cacheHome();
+    const QString home = CacheHome();
     if (home.isEmpty())
         throw FileError(QStandardPaths::writableLocation(QStandardPaths::CacheLocation),
                         PageFileText::tr("no folder for the page file: HOME is not set, or is the root"));
     return home + own;
 }
 
-QString systemError()
+QString SystemError()
 {
     return SystemErrorText(errno);
 }
@@ -66,7 +66,7 @@ struct Descriptor {
 // that no one else can enter. The folders above it are the user's to
 // arrange, links included; this one is the program's, and a link in its
 // place is not followed.
-void makePrivateFolder(const QString &folder)
+void MakePrivateFolder(const QString &folder)
 {
     const QByteArray name = QFile::encodeName(folder);
     if (!QDir().mkpath(QFileInfo(folder).path()) || (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST))
@@ -79,28 +79,28 @@ void makePrivateFolder(const QString &folder)
     if (opened.number < 0 && (errno == ENOTDIR || errno == ELOOP))
         throw FileError(folder, PageFileText::tr("the folder for the page file is not a folder"));
     if (opened.number < 0 || ::fstat(opened.number, &status) != 0)
-        throw FileError(folder, systemError());
+        throw FileError(folder, SystemError());
     if (status.st_uid != ::geteuid())
         throw FileError(folder, PageFileText::tr("the folder for the page file belongs to another user"));
     if (::fchmod(opened.number, 0700) != 0)
-        throw FileError(folder, systemError());
+        throw FileError(folder, SystemError());
 }
 
 // The page file is replaced, never written through: a link in its place is
 // removed, not followed, and its target stays as it was.
-void removeLink(const QString &path)
+void RemoveLink(const QString &path)
 {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(name.constData(), &status) == 0 && S_ISLNK(status.st_mode) && ::unlink(name.constData()) != 0)
-        throw FileError(path, systemError());
+        throw FileError(path, SystemError());
 }
 
 } // namespace
 
 QString PageFilePath()
 {
-    return pageFolder() + QStringLiteral("/rss_qq.html");
+    return PageFolder() + QStringLiteral("/rss_qq.html");
 }
 
 QUrl PageFileUrl()
@@ -110,9 +110,9 @@ QUrl PageFileUrl()
 
 void WritePageFile(const QString &body)
 {
-    makePrivateFolder(pageFolder());
+    MakePrivateFolder(PageFolder());
     const QString path = PageFilePath();
-    removeLink(path);
+    RemoveLink(path);
     WriteFileAtomically(path, body.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 

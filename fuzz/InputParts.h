@@ -15,7 +15,7 @@ public:
     InputParts(const uint8_t *data, size_t size) : data_(data), size_(size) {}
 
     // At most maxLength characters, up to the next lone backslash.
-    std::string ConsumeRandomLengthString(size_t maxLength)
+    std::string consumeRandomLengthString(size_t maxLength)
     {
         std::string result;
         for (size_t i = 0; i < maxLength && size_ > 0; ++i) {
@@ -32,7 +32,7 @@ public:
         return result;
     }
 
-    std::vector<uint8_t> ConsumeRemainingBytes()
+    std::vector<uint8_t> consumeRemainingBytes()
     {
         std::vector<uint8_t> rest(data_, data_ + size_);
         advance(size_);

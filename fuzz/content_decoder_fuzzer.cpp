@@ -26,7 +26,7 @@ namespace {
 // Content-Encoding values, a chain's codings in the order they were applied.
 const std::array<QByteArray, 6> kCodings = {"gzip", "deflate", "br", "zstd", "deflate, gzip", "zstd, br"};
 
-[[noreturn]] void fail(const char *what)
+[[noreturn]] void Fail(const char *what)
 {
     std::fprintf(stderr, "%s\n", what);
     __builtin_trap();
@@ -41,14 +41,14 @@ struct Unpacked {
     bool operator==(const Unpacked &) const = default;
 };
 
-Unpacked unpack(const QByteArray &coding, const std::vector<QByteArrayView> &pieces, qsizetype cap)
+Unpacked Unpack(const QByteArray &coding, const std::vector<QByteArrayView> &pieces, qsizetype cap)
 {
-    const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::For(coding);
+    const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::forCoding(coding);
     Unpacked unpacked;
     bool stopped = false;
     const ContentDecoder::Output out = [&](QByteArrayView piece) {
         if (stopped)
-            fail("the decoder gave bytes after the caller had said stop");
+            Fail("the decoder gave bytes after the caller had said stop");
         for (const char byte : piece)
             unpacked.hash = (unpacked.hash ^ uint8_t(byte)) * 1099511628211u;
         unpacked.bytes += piece.size();
@@ -58,13 +58,13 @@ Unpacked unpack(const QByteArray &coding, const std::vector<QByteArrayView> &pie
     for (const QByteArrayView piece : pieces) {
         const bool taken = decoder->take(piece, out);
         if (stopped && taken)
-            fail("the decoder went on after the caller had said stop");
+            Fail("the decoder went on after the caller had said stop");
         if (!taken)
             return unpacked;
     }
     unpacked.whole = decoder->finish(out);
     if (stopped && unpacked.whole)
-        fail("the decoder finished after the caller had said stop");
+        Fail("the decoder finished after the caller had said stop");
     return unpacked;
 }
 
@@ -77,9 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray &coding = kCodings[data[0] % kCodings.size()];
     const qsizetype cap = qsizetype(1) << (data[1] % 27);
     const InputPieces input(data + 2, size - 2);
-    const Unpacked cut = unpack(coding, input.pieces(), cap);
-    const Unpacked whole = unpack(coding, {input.body()}, cap);
+    const Unpacked cut = Unpack(coding, input.pieces(), cap);
+    const Unpacked whole = Unpack(coding, {input.body()}, cap);
     if (cut.whole != whole.whole || (cut.whole && !(cut == whole)))
-        fail("the body unpacks otherwise when it is cut elsewhere");
+        Fail("the body unpacks otherwise when it is cut elsewhere");
     return 0;
 }

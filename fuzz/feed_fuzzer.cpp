@@ -26,10 +26,10 @@ namespace {
 
 // The charset a server's Content-Type may name; the input's length picks one
 // so the same bytes are tried with and without a declared charset.
-QByteArray transportCharset(size_t size)
+QByteArray TransportCharset(size_t size)
 {
-    static const std::array<QByteArray, 4> charsets = {QByteArray(), "gb2312", "utf-8", "iso-8859-1"};
-    return charsets[size % charsets.size()];
+    static const std::array<QByteArray, 4> kCharsets = {QByteArray(), "gb2312", "utf-8", "iso-8859-1"};
+    return kCharsets[size % kCharsets.size()];
 }
 
 struct ReadFeed {
@@ -42,7 +42,7 @@ struct ReadFeed {
     bool operator==(const ReadFeed &) const = default;
 };
 
-void readLikeTheListing(const XmlNode &root, ReadFeed &read)
+void ReadLikeTheListing(const XmlNode &root, ReadFeed &read)
 {
     // The listing stops at a root other than "rss"; reading on regardless
     // puts every document through the same reads.
@@ -63,12 +63,12 @@ void readLikeTheListing(const XmlNode &root, ReadFeed &read)
     }
 }
 
-ReadFeed readParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
+ReadFeed ReadParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
 {
     ReadFeed read;
     try {
         const std::shared_ptr<xmlDoc> document = parse();
-        readLikeTheListing(XmlNode(document, xmlDocGetRootElement(document.get())), read);
+        ReadLikeTheListing(XmlNode(document, xmlDocGetRootElement(document.get())), read);
     } catch (const Error &error) {
         if (error.message().isEmpty())
             __builtin_trap(); // the error box would be blank
@@ -86,8 +86,8 @@ ReadFeed readParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const InputPieces input(data, size);
-    const QByteArray charset = transportCharset(size);
-    const ReadFeed cut = readParsed([&] {
+    const QByteArray charset = TransportCharset(size);
+    const ReadFeed cut = ReadParsed([&] {
         DocumentParser parser(QStringLiteral("fuzz.xml"));
         parser.begin(charset);
         for (const QByteArrayView piece : input.pieces())
@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return parser.document();
     });
     const ReadFeed inSteps =
-        readParsed([&] { return ParseXml(input.body().toByteArray(), QStringLiteral("fuzz.xml"), charset); });
+        ReadParsed([&] { return ParseXml(input.body().toByteArray(), QStringLiteral("fuzz.xml"), charset); });
     if (!(cut == inSteps)) {
         std::fprintf(stderr, "the document reads otherwise when its bytes are cut elsewhere\n");
         __builtin_trap();

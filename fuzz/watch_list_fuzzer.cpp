@@ -32,34 +32,34 @@ using namespace Tovrel;
 
 namespace {
 
-void fail(const char *what)
+void Fail(const char *what)
 {
     std::fprintf(stderr, "watch list lost: %s\n", what);
     std::abort();
 }
 
 // The files live in memory when the machine offers it: a save syncs to disk.
-QString listFile()
+QString ListFile()
 {
     static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
                                  ? QStringLiteral("/dev/shm/tovrel-fuzz-XXXXXX")
                                  : QDir::tempPath() + QStringLiteral("/tovrel-fuzz-XXXXXX"));
     if (!dir.isValid())
-        fail("no temporary folder");
+        Fail("no temporary folder");
     return dir.filePath(QStringLiteral("list.xml"));
 }
 
-void writeFile(const QString &path, const std::vector<uint8_t> &bytes)
+void WriteFile(const QString &path, const std::vector<uint8_t> &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)
         || file.write(reinterpret_cast<const char *>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()))
-        fail("cannot write the input");
+        Fail("cannot write the input");
 }
 
 // The watch view's lines; null when reading them fails, as it does for an
 // entry whose Name holds markup (the program shows that error and goes on).
-std::optional<QStringList> viewLines(const XmlDocument &document)
+std::optional<QStringList> ViewLines(const XmlDocument &document)
 {
     QStringList lines;
     try {
@@ -73,7 +73,7 @@ std::optional<QStringList> viewLines(const XmlDocument &document)
 
 // A text kept as typed, but for characters a document cannot hold, which
 // may come back as U+FFFD.
-bool keptAsTyped(const QString &kept, const QString &typed)
+bool KeptAsTyped(const QString &kept, const QString &typed)
 {
     if (kept.size() != typed.size())
         return false;
@@ -85,7 +85,7 @@ bool keptAsTyped(const QString &kept, const QString &typed)
 
 // A text as the saved file gives it back: reading drops whitespace-only text,
 // as it does between elements.
-QString asReadBack(const QString &text)
+QString AsReadBack(const QString &text)
 {
     for (const QChar c : text)
         if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
@@ -95,14 +95,14 @@ QString asReadBack(const QString &text)
 
 // Every child of the root as a reread gives it: its name, and its Name and
 // num, or its own text when it is no element.
-QStringList children(const XmlDocument &document)
+QStringList Children(const XmlDocument &document)
 {
     QStringList read;
     for (XmlNode child = document.DocumentElement().FirstChild(); child; child = child.NextSibling()) {
         QString line = child.NodeName() + QLatin1String(": ");
         try {
-            line += child.IsElement() ? asReadBack(ChildText(child, QStringLiteral("Name"))) + QLatin1Char('|')
-                    + asReadBack(ChildText(child, QStringLiteral("num")))
+            line += child.IsElement() ? AsReadBack(ChildText(child, QStringLiteral("Name"))) + QLatin1Char('|')
+                    + AsReadBack(ChildText(child, QStringLiteral("num")))
                                       : child.Text();
         } catch (const Error &) {
             line += QLatin1String("(unreadable)");
@@ -113,52 +113,52 @@ QStringList children(const XmlDocument &document)
 }
 
 // The file, opened again, reads back as the document holds it.
-void expectReadBack(const XmlDocument &document, const QString &path)
+void ExpectReadBack(const XmlDocument &document, const QString &path)
 {
     XmlDocument saved;
     try {
         saved.Open(path);
     } catch (const Error &) {
-        fail("the saved file does not open");
+        Fail("the saved file does not open");
     }
-    if (children(saved) != children(document))
-        fail("the saved file reads back other than the document holds it");
+    if (Children(saved) != Children(document))
+        Fail("the saved file reads back other than the document holds it");
 }
 
-void renameOne(XmlDocument &watchList, const QString &path, const QString &name, qsizetype at)
+void RenameOne(XmlDocument &watchList, const QString &path, const QString &name, qsizetype at)
 {
-    const qsizetype count = children(watchList).size();
+    const qsizetype count = Children(watchList).size();
     if (count == 0)
         return;
     const int row = int(at % count);
     try {
         if (RenameWatchEntry(watchList, row, name)
-            && !keptAsTyped(ChildText(watchList.DocumentElement().ChildAt(row), QStringLiteral("Name")),
+            && !KeptAsTyped(ChildText(watchList.DocumentElement().ChildAt(row), QStringLiteral("Name")),
                             name.trimmed()))
-            fail("the new name is not the one typed");
+            Fail("the new name is not the one typed");
     } catch (const Error &) {
         // A name holding markup is not renamed, nor is any entry whose save
         // fails: the list stays as it was, which the reread checks.
     }
-    expectReadBack(watchList, path);
+    ExpectReadBack(watchList, path);
 }
 
-void removeOne(XmlDocument &watchList, const QString &path, qsizetype at)
+void RemoveOne(XmlDocument &watchList, const QString &path, qsizetype at)
 {
-    const QStringList before = children(watchList);
+    const QStringList before = Children(watchList);
     if (before.isEmpty())
         return;
     const int row = int(at % before.size());
     SharedState state;
     try {
         RemoveWatchEntry(watchList, state, row);
-        if (children(watchList).size() >= before.size())
-            fail("nothing was removed");
+        if (Children(watchList).size() >= before.size())
+            Fail("nothing was removed");
     } catch (const Error &) {
-        if (children(watchList) != before)
-            fail("a failed removal changed the list");
+        if (Children(watchList) != before)
+            Fail("a failed removal changed the list");
     }
-    expectReadBack(watchList, path);
+    ExpectReadBack(watchList, path);
 }
 
 } // namespace
@@ -166,20 +166,20 @@ void removeOne(XmlDocument &watchList, const QString &path, qsizetype at)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     InputParts input(data, size);
-    const QString name = QString::fromStdString(input.ConsumeRandomLengthString(64));
-    const QString number = QString::fromStdString(input.ConsumeRandomLengthString(16));
-    const QString path = listFile();
-    writeFile(path, input.ConsumeRemainingBytes());
+    const QString name = QString::fromStdString(input.consumeRandomLengthString(64));
+    const QString number = QString::fromStdString(input.consumeRandomLengthString(16));
+    const QString path = ListFile();
+    WriteFile(path, input.consumeRemainingBytes());
 
     XmlDocument watchList;
     try {
         watchList.Open(path);
     } catch (const Error &error) {
         if (error.message().isEmpty())
-            fail("a blank error message");
+            Fail("a blank error message");
         return 0;
     }
-    const std::optional<QStringList> before = viewLines(watchList);
+    const std::optional<QStringList> before = ViewLines(watchList);
 
     XmlNode entry;
     try {
@@ -187,38 +187,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         SetChildText(entry, QStringLiteral("Name"), name);
         SetChildText(entry, QStringLiteral("num"), number);
     } catch (const Error &) {
-        fail("the entry could not be added");
+        Fail("the entry could not be added");
     }
-    if (!keptAsTyped(ChildText(entry, QStringLiteral("Name")), name)
-        || !keptAsTyped(ChildText(entry, QStringLiteral("num")), number))
-        fail("the entry holds other text than was typed");
-    const QString keptName = asReadBack(ChildText(entry, QStringLiteral("Name")));
-    const QString keptNumber = asReadBack(ChildText(entry, QStringLiteral("num")));
+    if (!KeptAsTyped(ChildText(entry, QStringLiteral("Name")), name)
+        || !KeptAsTyped(ChildText(entry, QStringLiteral("num")), number))
+        Fail("the entry holds other text than was typed");
+    const QString keptName = AsReadBack(ChildText(entry, QStringLiteral("Name")));
+    const QString keptNumber = AsReadBack(ChildText(entry, QStringLiteral("num")));
     try {
         watchList.Save();
     } catch (const Error &) {
-        fail("the save failed");
+        Fail("the save failed");
     }
 
     XmlDocument saved;
     try {
         saved.Open(path);
     } catch (const Error &) {
-        fail("the saved file does not open");
+        Fail("the saved file does not open");
     }
     XmlNode last = saved.DocumentElement().FirstChild();
     while (last && last.NextSibling())
         last = last.NextSibling();
     if (!last || last.LocalName() != QLatin1String("qq") || ChildText(last, QStringLiteral("Name")) != keptName
         || ChildText(last, QStringLiteral("num")) != keptNumber)
-        fail("the new entry is not the last one");
-    const std::optional<QStringList> after = viewLines(saved);
+        Fail("the new entry is not the last one");
+    const std::optional<QStringList> after = ViewLines(saved);
     if (before
         && (!after || *after != *before + QStringList{keptName + QLatin1Char('(') + keptNumber + QLatin1Char(')')}))
-        fail("the watch view's lines changed");
-    expectReadBack(watchList, path);
+        Fail("the watch view's lines changed");
+    ExpectReadBack(watchList, path);
 
-    renameOne(watchList, path, name, number.size());
-    removeOne(watchList, path, name.size());
+    RenameOne(watchList, path, name, number.size());
+    RemoveOne(watchList, path, name.size());
     return 0;
 }

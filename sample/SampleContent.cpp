@@ -11,17 +11,17 @@ namespace {
 
 const QString kRoot = QStringLiteral(":/content/");
 
-bool declaresGb2312(const QString &text)
+bool DeclaresGb2312(const QString &text)
 {
-    static const QRegularExpression declaration(QStringLiteral(R"(^<\?xml[^>]*\sencoding\s*=\s*["']gb2312["'])"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    return declaration.match(text).hasMatch();
+    static const QRegularExpression kDeclaration(QStringLiteral(R"(^<\?xml[^>]*\sencoding\s*=\s*["']gb2312["'])"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+    return kDeclaration.match(text).hasMatch();
 }
 
 // GB18030 encodes every character of GB2312 with GB2312's own two bytes
 // (rows A1-A9 for symbols, B0-F7 for hanzi); anything else it encodes would
 // not be GB2312, so it is refused rather than sent under a false label.
-QByteArray toGb2312(const QString &text, const QString &name)
+QByteArray ToGb2312(const QString &text, const QString &name)
 {
     QStringEncoder gb18030("GB18030");
     QByteArray bytes;
@@ -45,7 +45,7 @@ QByteArray toGb2312(const QString &text, const QString &name)
     return bytes;
 }
 
-QByteArray contentTypeOf(const QString &name, bool gb2312)
+QByteArray ContentTypeOf(const QString &name, bool gb2312)
 {
     if (name.endsWith(QLatin1String(".xml")))
         return gb2312 ? "text/xml; charset=gb2312" : "text/xml; charset=utf-8";
@@ -67,7 +67,7 @@ struct FeedEntry {
 };
 
 // Entry n (from 1) of an RSS text; the blog title is the channel's first.
-std::optional<FeedEntry> readEntry(const QString &feed, int n)
+std::optional<FeedEntry> ReadEntry(const QString &feed, int n)
 {
     QXmlStreamReader xml(feed);
     FeedEntry entry;
@@ -105,8 +105,8 @@ SampleContent::SampleContent(const QString &address)
             throw std::runtime_error(QStringLiteral("cannot read %1").arg(path).toStdString());
         QString text = QString::fromUtf8(file.readAll());
         text.replace(QLatin1String("@SERVICE@"), address);
-        const bool gb2312 = declaresGb2312(text);
-        documents_.insert(name, {contentTypeOf(name, gb2312), gb2312 ? toGb2312(text, name) : text.toUtf8()});
+        const bool gb2312 = DeclaresGb2312(text);
+        documents_.insert(name, {ContentTypeOf(name, gb2312), gb2312 ? ToGb2312(text, name) : text.toUtf8()});
         texts_.insert(name, text);
     }
 }
@@ -123,7 +123,7 @@ std::optional<SampleContent::Document> SampleContent::entryPage(const QString &f
 {
     if (!texts_.contains(feedName))
         return std::nullopt;
-    const std::optional<FeedEntry> entry = readEntry(texts_.value(feedName), n);
+    const std::optional<FeedEntry> entry = ReadEntry(texts_.value(feedName), n);
     if (!entry)
         return std::nullopt;
     QString page = texts_.value(QStringLiteral("entry.html"));

@@ -28,34 +28,34 @@
 
 namespace {
 
-QHttpServerResponse reply(const std::optional<SampleContent::Document> &document)
+QHttpServerResponse Reply(const std::optional<SampleContent::Document> &document)
 {
     if (!document)
         return QHttpServerResponse("text/plain", "Not Found", QHttpServerResponse::StatusCode::NotFound);
     return QHttpServerResponse(document->contentType, document->body);
 }
 
-bool isNumber(const QString &text)
+bool IsNumber(const QString &text)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    return digits.match(text).hasMatch();
+    static const QRegularExpression kDigits(QStringLiteral("^[0-9]+$"));
+    return kDigits.match(text).hasMatch();
 }
 
-QString feedNamed(const QString &feed)
+QString FeedNamed(const QString &feed)
 {
     return feed == QLatin1String("feed") ? QStringLiteral("feed.xml") : QStringLiteral("qq/%1.xml").arg(feed);
 }
 
-void addRoutes(QHttpServer &server, const SampleContent &content)
+void AddRoutes(QHttpServer &server, const SampleContent &content)
 {
-    server.route("/feed", [&content] { return reply(content.find(QStringLiteral("feed.xml"))); });
+    server.route("/feed", [&content] { return Reply(content.find(QStringLiteral("feed.xml"))); });
     server.route("/cgi-bin/cgi_rss_out", [&content](const QHttpServerRequest &request) {
         const QString uin = request.query().queryItemValue(QStringLiteral("uin"));
-        const auto feed = isNumber(uin) ? content.find(QStringLiteral("qq/%1.xml").arg(uin)) : std::nullopt;
-        return reply(feed ? feed : content.find(QStringLiteral("space-not-open.xml")));
+        const auto feed = IsNumber(uin) ? content.find(QStringLiteral("qq/%1.xml").arg(uin)) : std::nullopt;
+        return Reply(feed ? feed : content.find(QStringLiteral("space-not-open.xml")));
     });
     server.route("/blog/<arg>/<arg>",
-                 [&content](const QString &feed, int n) { return reply(content.entryPage(feedNamed(feed), n)); });
+                 [&content](const QString &feed, int n) { return Reply(content.entryPage(FeedNamed(feed), n)); });
     server.setMissingHandler([&content](const QHttpServerRequest &request, QHttpServerResponder &&responder) {
         const QString path = request.url().path();
         const auto page = content.find(QStringLiteral("site") + (path == QLatin1String("/") ? "/index.html" : path));
@@ -93,7 +93,7 @@ int main(int argc, char *argv[])
         err << "tovrel-sample-service: " << error.what() << '\n';
         return 1;
     }
-    addRoutes(server, *content);
+    AddRoutes(server, *content);
     std::printf("%u\n", unsigned(port));
     std::fflush(stdout);
     return application.exec();

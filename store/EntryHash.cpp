@@ -7,17 +7,17 @@ namespace {
 constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 
-quint64 rotateLeft(quint64 value, int bits)
+quint64 RotateLeft(quint64 value, int bits)
 {
     return (value << bits) | (value >> (64 - bits));
 }
 
-quint64 round(quint64 accumulated, quint64 block)
+quint64 Round(quint64 accumulated, quint64 block)
 {
-    return rotateLeft(accumulated + block * kPrime2, 31) * kPrime1;
+    return RotateLeft(accumulated + block * kPrime2, 31) * kPrime1;
 }
 
-quint64 finish(quint64 hash)
+quint64 Finish(quint64 hash)
 {
     hash = (hash ^ (hash >> 33)) * 0xFF51AFD7ED558CCDULL;
     hash = (hash ^ (hash >> 33)) * 0xC4CEB9FE1A85EC53ULL;
@@ -33,16 +33,16 @@ qint64 EntryHash(QStringView key)
     quint64 hash = kPrime1 ^ (quint64(size) * kPrime2);
     qsizetype at = 0;
     for (; at + 4 <= size; at += 4)
-        hash = round(hash,
+        hash = Round(hash,
                      quint64(units[at]) | quint64(units[at + 1]) << 16 | quint64(units[at + 2]) << 32
                          | quint64(units[at + 3]) << 48);
     if (at < size) {
         quint64 last = 0;
         for (int shift = 0; at < size; ++at, shift += 16)
             last |= quint64(units[at]) << shift;
-        hash = round(hash, last);
+        hash = Round(hash, last);
     }
-    return qint64(finish(hash));
+    return qint64(Finish(hash));
 }
 
 } // namespace Tovrel

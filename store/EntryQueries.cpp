@@ -20,7 +20,7 @@ struct FeedRow {
     bool created = false;
 };
 
-FeedRow feedRow(const QSqlDatabase &database, const QString &address)
+FeedRow FindOrAddFeed(const QSqlDatabase &database, const QString &address)
 {
     QSqlQuery select = Prepare(database, QStringLiteral("SELECT id, unread FROM feeds WHERE address = ?"));
     select.addBindValue(TextValue(address));
@@ -44,7 +44,7 @@ struct Given {
     }
 };
 
-QString insertStatement(qsizetype rows)
+QString InsertStatement(qsizetype rows)
 {
     // The feed and the time come first, once for all the rows.
     QString statement = QStringLiteral("INSERT INTO entries (feed, hash, key, title, first_seen) "
@@ -56,7 +56,7 @@ QString insertStatement(qsizetype rows)
 
 // Writes the entries at the positions given, in order of their hashes:
 // then each lands after the one before it in the table.
-void insertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const QList<SeenEntry> &entries,
+void InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const QList<SeenEntry> &entries,
                    const QList<Given> &fresh)
 {
     QSqlQuery insert;
@@ -64,7 +64,7 @@ void insertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const 
     for (qsizetype from = 0; from < fresh.size(); from += kRowsPerInsert) {
         const qsizetype rows = std::min(kRowsPerInsert, fresh.size() - from);
         if (rows != prepared) {
-            insert = Prepare(database, insertStatement(rows));
+            insert = Prepare(database, InsertStatement(rows));
             prepared = rows;
         }
         insert.bindValue(0, feed);
@@ -80,7 +80,7 @@ void insertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const 
     }
 }
 
-void addUnread(const QSqlDatabase &database, qint64 feed, qsizetype count)
+void AddUnread(const QSqlDatabase &database, qint64 feed, qsizetype count)
 {
     QSqlQuery update = Prepare(database, QStringLiteral("UPDATE feeds SET unread = unread + ? WHERE id = ?"));
     update.addBindValue(qint64(count));
@@ -100,7 +100,7 @@ RecordedFeed RecordEntries(const QSqlDatabase &database, const QString &feed, co
     std::sort(given.begin(), given.end());
 
     Transaction transaction(database);
-    const FeedRow row = feedRow(database, feed);
+    const FeedRow row = FindOrAddFeed(database, feed);
     RecordedFeed recorded;
     recorded.firstTime = row.created;
     recorded.unread.resize(entries.size());
@@ -134,9 +134,9 @@ RecordedFeed RecordEntries(const QSqlDatabase &database, const QString &feed, co
     }
     known.finish();
 
-    insertEntries(database, row.id, now, entries, fresh);
+    InsertEntries(database, row.id, now, entries, fresh);
     if (!fresh.isEmpty())
-        addUnread(database, row.id, fresh.size());
+        AddUnread(database, row.id, fresh.size());
     transaction.commit();
 
     recorded.unreadCount = row.unread + int(fresh.size());

@@ -17,7 +17,7 @@ struct OpeningText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
 };
 
-QString madeByANewerVersion()
+QString MadeByANewerVersion()
 {
     return OpeningText::tr("it was made by a newer version of the program");
 }
@@ -101,7 +101,7 @@ void EntryStore::open()
     PrepareStoreFiles(path_);
     auto connection = std::make_unique<SqlConnection>(path_);
     if (!UpgradeSchema(connection->database()))
-        throw UnavailableProblem(path_, madeByANewerVersion());
+        throw UnavailableProblem(path_, MadeByANewerVersion());
     connection_ = std::move(connection);
 }
 

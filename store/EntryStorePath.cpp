@@ -6,7 +6,7 @@ namespace Tovrel {
 
 namespace {
 
-QString stateHome()
+QString StateHome()
 {
     const QString configured = qEnvironmentVariable("XDG_STATE_HOME");
     if (QDir::isAbsolutePath(configured))
@@ -20,7 +20,7 @@ QString stateHome()
 
 QString EntryStorePath()
 {
-    const QString home = stateHome();
+    const QString home = StateHome();
     if (home.isEmpty() || home == QDir::rootPath())
         return {};
     return home + QStringLiteral("/quenlar-tovrel/entries.sqlite");

@@ -13,9 +13,9 @@ namespace {
 // Step n takes a store from version n to version n + 1; a new store takes
 // them all. Stores made by a step are out there: once released, a step
 // never changes, and a change of the tables is a step of its own.
-const std::array<QStringList, kSchemaVersion> &steps()
+const std::array<QStringList, kSchemaVersion> &Steps()
 {
-    static const std::array<QStringList, kSchemaVersion> all{{
+    static const std::array<QStringList, kSchemaVersion> kAll{{
         // 1: the feeds by address; their entries by the hash of the key
         // (EntryHash), with the times in milliseconds since 1970 UTC.
         {QStringLiteral("CREATE TABLE feeds ("
@@ -35,7 +35,7 @@ const std::array<QStringList, kSchemaVersion> &steps()
          QStringLiteral("UPDATE feeds SET unread = "
                         "(SELECT count(*) FROM entries WHERE entries.feed = feeds.id AND read_at IS NULL)")},
     }};
-    return all;
+    return kAll;
 }
 
 } // namespace
@@ -49,7 +49,7 @@ bool UpgradeSchema(const QSqlDatabase &database)
     if (version > kSchemaVersion)
         return false;
     for (int step = version; step < kSchemaVersion; ++step)
-        for (const QString &statement : steps().at(size_t(step)))
+        for (const QString &statement : Steps().at(size_t(step)))
             Run(database, statement);
     if (version < kSchemaVersion)
         Run(database, QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));

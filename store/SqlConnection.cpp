@@ -17,7 +17,7 @@ struct ConnectionText {
 
 constexpr QLatin1StringView kDriver("QSQLITE");
 
-QString driverMissing()
+QString DriverMissing()
 {
     return ConnectionText::tr("the SQLite driver of Qt is not installed");
 }
@@ -32,7 +32,7 @@ constexpr int kBusyTimeoutMs = 2000;
 constexpr int kCacheKiB = 16 * 1024;
 
 // Qt names each connection; two stores in one process each have their own.
-QString uniqueName()
+QString UniqueName()
 {
     static std::atomic<int> next{0};
     return QStringLiteral("tovrel-entry-store-%1").arg(next++);
@@ -40,10 +40,10 @@ QString uniqueName()
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString &path) : name_(uniqueName())
+SqlConnection::SqlConnection(const QString &path) : name_(UniqueName())
 {
     if (!QSqlDatabase::isDriverAvailable(kDriver))
-        throw UnavailableProblem(path, driverMissing());
+        throw UnavailableProblem(path, DriverMissing());
     database_ = QSqlDatabase::addDatabase(kDriver, name_);
     try {
         database_.setDatabaseName(path);

@@ -22,7 +22,7 @@ struct StoreText {
 
 // Why the folder cannot be made: what the last system call said, where
 // "it exists already" means a file in the way of a folder.
-QString folderReason()
+QString FolderReason()
 {
     if (errno == EEXIST)
         return SystemErrorText(ENOTDIR);
@@ -41,7 +41,7 @@ void PrepareStoreFiles(const QString &path)
     errno = 0;
     if (!QDir().mkpath(QFileInfo(folder).absolutePath())
         || (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST))
-        throw UnavailableProblem(path, folderReason());
+        throw UnavailableProblem(path, FolderReason());
     // Not blocking: a pipe in the file's place would hold the window.
     const int file =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

@@ -11,7 +11,7 @@ namespace {
 // Requests a body may make: the page it is shown in, and what shows it.
 // Everything else (frames, plugins and what they load, media, scripts,
 // workers, pings, prefetches) is blocked before it leaves the engine.
-bool mayLoad(const QWebEngineUrlRequestInfo &request)
+bool MayLoad(const QWebEngineUrlRequestInfo &request)
 {
     switch (request.resourceType()) {
     case QWebEngineUrlRequestInfo::ResourceTypeImage:
@@ -33,7 +33,7 @@ public:
 
     void interceptRequest(QWebEngineUrlRequestInfo &request) override
     {
-        if (mayLoad(request))
+        if (MayLoad(request))
             return;
         request.block(true);
         emit page_->refused(request.requestUrl());

@@ -75,7 +75,7 @@ namespace {
 // Stops the parser once the budget is spent; true when it did. Stopped, a
 // document is never well-formed: libxml2 goes on looking an entity up
 // itself when the handler finds none in a document that still is.
-bool stopped(void *context)
+bool Stopped(void *context)
 {
     if (!current || !current->exceeded())
         return false;
@@ -85,64 +85,64 @@ bool stopped(void *context)
     return true;
 }
 
-void startElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
+void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri,
                   int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaultedCount,
                   const xmlChar **attributes)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2StartElementNs(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
                               defaultedCount, attributes);
 }
 
-void characters(void *context, const xmlChar *text, int length)
+void Characters(void *context, const xmlChar *text, int length)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2Characters(context, text, length);
 }
 
-void cdataBlock(void *context, const xmlChar *text, int length)
+void CdataBlock(void *context, const xmlChar *text, int length)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2CDataBlock(context, text, length);
 }
 
-void comment(void *context, const xmlChar *text)
+void Comment(void *context, const xmlChar *text)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2Comment(context, text);
 }
 
-void processingInstruction(void *context, const xmlChar *target, const xmlChar *data)
+void ProcessingInstruction(void *context, const xmlChar *target, const xmlChar *data)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2ProcessingInstruction(context, target, data);
 }
 
-xmlEntityPtr entity(void *context, const xmlChar *name)
+xmlEntityPtr Entity(void *context, const xmlChar *name)
 {
-    return stopped(context) ? nullptr : xmlSAX2GetEntity(context, name);
+    return Stopped(context) ? nullptr : xmlSAX2GetEntity(context, name);
 }
 
-void entityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
+void EntityDeclaration(void *context, const xmlChar *name, int type, const xmlChar *publicId, const xmlChar *systemId,
                        xmlChar *content)
 {
-    if (!stopped(context))
+    if (!Stopped(context))
         xmlSAX2EntityDecl(context, name, type, publicId, systemId, content);
 }
 
 } // namespace
 
-void ParseBudget::Guard(xmlParserCtxtPtr context)
+void ParseBudget::guard(xmlParserCtxtPtr context)
 {
     // Parsers of entities share these handlers, and so the guard.
     xmlSAXHandlerPtr sax = context->sax;
-    sax->startElementNs = startElement;
-    sax->characters = characters;
-    sax->cdataBlock = cdataBlock;
-    sax->comment = comment;
-    sax->processingInstruction = processingInstruction;
-    sax->getEntity = entity;
-    sax->entityDecl = entityDeclaration;
+    sax->startElementNs = StartElement;
+    sax->characters = Characters;
+    sax->cdataBlock = CdataBlock;
+    sax->comment = Comment;
+    sax->processingInstruction = ProcessingInstruction;
+    sax->getEntity = Entity;
+    sax->entityDecl = EntityDeclaration;
 }
 
 } // namespace Tovrel

@@ -46,7 +46,7 @@ public:
     // Makes the parser of context stop at its next step once the budget of
     // the scope it runs in is spent. libxml2 cannot be stopped from within
     // an allocation, so every step that builds part of the tree looks first.
-    static void Guard(xmlParserCtxtPtr context);
+    static void guard(xmlParserCtxtPtr context);
 
 private:
     friend struct CountingAllocator;

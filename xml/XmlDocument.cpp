@@ -24,22 +24,22 @@ struct DocumentText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Document)
 };
 
-QString tooLargeReason()
+QString TooLargeReason()
 {
     return DocumentText::tr("the file is larger than %1 MiB").arg(kMaxBodyBytes / (1024 * 1024));
 }
 
-Error tooLargeFile(const QString &fileName)
+Error TooLargeFile(const QString &fileName)
 {
-    return Error(Error::Kind::TooLarge, DocumentText::tr("%1: %2").arg(fileName, tooLargeReason()), fileName,
-                 tooLargeReason());
+    return Error(Error::Kind::TooLarge, DocumentText::tr("%1: %2").arg(fileName, TooLargeReason()), fileName,
+                 TooLargeReason());
 }
 
 // Reads a document file, which must be a regular file no larger than a
 // reply may be. Anything else is refused before it is read: a FIFO would
 // block the program until something writes to it, and a device such as
 // /dev/zero would be read until memory runs out.
-QByteArray readFile(const QString &fileName)
+QByteArray ReadFile(const QString &fileName)
 {
     const QByteArray path = QFile::encodeName(fileName);
     struct stat status {};
@@ -59,7 +59,7 @@ QByteArray readFile(const QString &fileName)
     if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode))
         throw FileError(fileName, DocumentText::tr("not a regular file"));
     if (status.st_size > kMaxBodyBytes)
-        throw tooLargeFile(fileName);
+        throw TooLargeFile(fileName);
     // A file that grew meanwhile is read on, to a byte past the cap.
     QByteArray bytes = file.read(status.st_size + 1);
     if (bytes.size() > status.st_size && file.error() == QFileDevice::NoError)
@@ -67,7 +67,7 @@ QByteArray readFile(const QString &fileName)
     if (file.error() != QFileDevice::NoError)
         throw FileError(fileName, file.errorString());
     if (bytes.size() > kMaxBodyBytes)
-        throw tooLargeFile(fileName);
+        throw TooLargeFile(fileName);
     return bytes;
 }
 
@@ -122,7 +122,7 @@ void XmlDocument::Load(const QString &address)
             HttpGet(address, fetchPolicy_, parser);
             document_ = parser.document();
         } else {
-            document_ = ParseXml(readFile(address), address);
+            document_ = ParseXml(ReadFile(address), address);
         }
         loadError_.clear();
     } catch (const Error &error) {
@@ -159,8 +159,8 @@ void XmlDocument::Save()
     if (bytes.size() > kMaxBodyBytes)
         throw Error(Error::Kind::TooLarge,
                     DocumentText::tr("Not saved, the new file would not read back: %1")
-                        .arg(DocumentText::tr("%1: %2").arg(fileName_, tooLargeReason())),
-                    fileName_, tooLargeReason());
+                        .arg(DocumentText::tr("%1: %2").arg(fileName_, TooLargeReason())),
+                    fileName_, TooLargeReason());
     try {
         ParseXml(bytes, fileName_);
     } catch (const Error &error) {

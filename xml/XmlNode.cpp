@@ -14,7 +14,7 @@ struct NodeText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Node)
 };
 
-QString fromXml(const xmlChar *text)
+QString FromXml(const xmlChar *text)
 {
     if (!text)
         return QString();
@@ -28,21 +28,21 @@ QString fromXml(const xmlChar *text)
 
 // Compares two XML strings without first converting them to QString: the
 // listing asks for four children of every entry, so this is a hot path.
-bool sameName(const xmlChar *a, QByteArrayView b)
+bool SameName(const xmlChar *a, QByteArrayView b)
 {
     return a && QByteArrayView(reinterpret_cast<const char *>(a)) == b;
 }
 
-bool sameQualifiedName(xmlNodePtr node, QByteArrayView name)
+bool SameQualifiedName(xmlNodePtr node, QByteArrayView name)
 {
     if (!node->ns || !node->ns->prefix)
-        return sameName(node->name, name);
+        return SameName(node->name, name);
     const QByteArrayView prefix(reinterpret_cast<const char *>(node->ns->prefix));
     return name.size() > prefix.size() && name.at(prefix.size()) == ':' && name.startsWith(prefix)
-        && sameName(node->name, name.sliced(prefix.size() + 1));
+        && SameName(node->name, name.sliced(prefix.size() + 1));
 }
 
-bool inNamespaceOf(xmlNodePtr child, const xmlChar *parentUri)
+bool InNamespaceOf(xmlNodePtr child, const xmlChar *parentUri)
 {
     if (!parentUri)
         return true;
@@ -51,23 +51,23 @@ bool inNamespaceOf(xmlNodePtr child, const xmlChar *parentUri)
 }
 
 // FindChild on libxml2's own nodes; wanted is the name in UTF-8.
-xmlNodePtr findChild(xmlNodePtr parent, QByteArrayView wanted)
+xmlNodePtr FindChild(xmlNodePtr parent, QByteArrayView wanted)
 {
     const xmlChar *parentUri = parent->type == XML_ELEMENT_NODE && parent->ns ? parent->ns->href : nullptr;
     xmlNodePtr byLocalName = nullptr;
     for (xmlNodePtr child = parent->children; child; child = child->next) {
-        if (child->type != XML_ELEMENT_NODE || !inNamespaceOf(child, parentUri))
+        if (child->type != XML_ELEMENT_NODE || !InNamespaceOf(child, parentUri))
             continue;
-        if (sameQualifiedName(child, wanted))
+        if (SameQualifiedName(child, wanted))
             return child;
-        if (!byLocalName && sameName(child->name, wanted))
+        if (!byLocalName && SameName(child->name, wanted))
             byLocalName = child;
     }
     return byLocalName;
 }
 
 // XmlNode::TextNode on libxml2's own nodes.
-xmlNodePtr textNodeOf(xmlNodePtr node)
+xmlNodePtr TextNodeOf(xmlNodePtr node)
 {
     if (node->type != XML_ELEMENT_NODE)
         return node;
@@ -82,19 +82,19 @@ xmlNodePtr textNodeOf(xmlNodePtr node)
     return child;
 }
 
-QString textOf(xmlNodePtr element)
+QString TextOf(xmlNodePtr element)
 {
-    const xmlNodePtr text = element ? textNodeOf(element) : nullptr;
-    return text ? fromXml(text->content) : QString();
+    const xmlNodePtr text = element ? TextNodeOf(element) : nullptr;
+    return text ? FromXml(text->content) : QString();
 }
 
-bool isAscii(QLatin1String text)
+bool IsAscii(QLatin1String text)
 {
     return std::all_of(text.data(), text.data() + text.size(), [](char c) { return uchar(c) < 0x80; });
 }
 
 // An ASCII name is its own UTF-8.
-QByteArrayView asciiName(QLatin1String name)
+QByteArrayView AsciiName(QLatin1String name)
 {
     return QByteArrayView(name.data(), name.size());
 }
@@ -103,7 +103,7 @@ QByteArrayView asciiName(QLatin1String name)
 // characters, U+0000 included, U+FFFE, U+FFFF, unpaired surrogates) made
 // U+FFFD. Written as they are, they would leave a file that no longer parses:
 // a watch list lost for one odd character in a remark.
-QString documentSafe(const QString &text)
+QString DocumentSafe(const QString &text)
 {
     QString safe = text;
     for (qsizetype i = 0; i < safe.size(); ++i) {
@@ -141,7 +141,7 @@ QString XmlNode::LocalName() const
     case XML_TEXT_NODE: return QStringLiteral("#text");
     case XML_CDATA_SECTION_NODE: return QStringLiteral("#cdata-section");
     case XML_COMMENT_NODE: return QStringLiteral("#comment");
-    default: return fromXml(node->name);
+    default: return FromXml(node->name);
     }
 }
 
@@ -149,14 +149,14 @@ QString XmlNode::NodeName() const
 {
     const xmlNodePtr node = checked();
     if (node->type == XML_ELEMENT_NODE && node->ns && node->ns->prefix)
-        return fromXml(node->ns->prefix) + QLatin1Char(':') + fromXml(node->name);
+        return FromXml(node->ns->prefix) + QLatin1Char(':') + FromXml(node->name);
     return LocalName();
 }
 
 QString XmlNode::NamespaceURI() const
 {
     const xmlNodePtr node = checked();
-    return node->type == XML_ELEMENT_NODE && node->ns ? fromXml(node->ns->href) : QString();
+    return node->type == XML_ELEMENT_NODE && node->ns ? FromXml(node->ns->href) : QString();
 }
 
 XmlNode XmlNode::FirstChild() const
@@ -181,12 +181,12 @@ XmlNode XmlNode::ChildAt(int index) const
 
 QString XmlNode::Text() const
 {
-    return textOf(checked());
+    return TextOf(checked());
 }
 
 XmlNode XmlNode::TextNode() const
 {
-    return XmlNode(document_, textNodeOf(checked()));
+    return XmlNode(document_, TextNodeOf(checked()));
 }
 
 void XmlNode::SetText(const QString &text)
@@ -196,7 +196,7 @@ void XmlNode::SetText(const QString &text)
         xmlUnlinkNode(child);
         xmlFreeNode(child);
     }
-    const QByteArray utf8 = documentSafe(text).toUtf8();
+    const QByteArray utf8 = DocumentSafe(text).toUtf8();
     if (!utf8.isEmpty())
         xmlAddChild(node,
                     xmlNewDocTextLen(node->doc, reinterpret_cast<const xmlChar *>(utf8.constData()), int(utf8.size())));
@@ -232,41 +232,41 @@ QString XmlNode::Attribute(const QString &name) const
         return QString();
     const QByteArray utf8 = name.toUtf8();
     xmlChar *value = xmlGetNoNsProp(node, reinterpret_cast<const xmlChar *>(utf8.constData()));
-    const QString text = fromXml(value);
+    const QString text = FromXml(value);
     xmlFree(value);
     return text;
 }
 
 XmlNode FindChild(const XmlNode &node, const QString &name)
 {
-    return XmlNode(node.document_, findChild(node.checked(), name.toUtf8()));
+    return XmlNode(node.document_, FindChild(node.checked(), name.toUtf8()));
 }
 
 XmlNode FindChild(const XmlNode &node, QLatin1String name)
 {
-    if (!isAscii(name))
+    if (!IsAscii(name))
         return FindChild(node, QString(name));
-    return XmlNode(node.document_, findChild(node.checked(), asciiName(name)));
+    return XmlNode(node.document_, FindChild(node.checked(), AsciiName(name)));
 }
 
 QString ChildText(const XmlNode &node, const QString &name)
 {
-    return textOf(findChild(node.checked(), name.toUtf8()));
+    return TextOf(FindChild(node.checked(), name.toUtf8()));
 }
 
 QString ChildText(const XmlNode &node, QLatin1String name)
 {
-    if (!isAscii(name))
+    if (!IsAscii(name))
         return ChildText(node, QString(name));
-    return textOf(findChild(node.checked(), asciiName(name)));
+    return TextOf(FindChild(node.checked(), AsciiName(name)));
 }
 
 XmlNode ChildTextNode(const XmlNode &node, QLatin1String name)
 {
-    if (!isAscii(name))
+    if (!IsAscii(name))
         return FindChild(node, QString(name)).TextNode();
-    const xmlNodePtr child = findChild(node.checked(), asciiName(name));
-    return XmlNode(node.document_, child ? textNodeOf(child) : nullptr);
+    const xmlNodePtr child = FindChild(node.checked(), AsciiName(name));
+    return XmlNode(node.document_, child ? TextNodeOf(child) : nullptr);
 }
 
 void SetChildText(XmlNode &node, const QString &name, const QString &text)

@@ -22,20 +22,20 @@ struct ParseText {
 
 // Documents come from the network: nothing they name outside themselves is
 // fetched or opened.
-xmlParserInputPtr refuseExternalResource(const char *, const char *, xmlParserCtxtPtr)
+xmlParserInputPtr RefuseExternalResource(const char *, const char *, xmlParserCtxtPtr)
 {
     return nullptr;
 }
 
-void setUpLibxml2()
+void SetUpLibxml2()
 {
-    static const bool done = [] {
+    static const bool kDone = [] {
         InstallCountingAllocator();
         xmlInitParser();
-        xmlSetExternalEntityLoader(refuseExternalResource);
+        xmlSetExternalEntityLoader(RefuseExternalResource);
         return true;
     }();
-    Q_UNUSED(done);
+    Q_UNUSED(kDone);
 }
 
 // The encoding the parser is to read a document in.
@@ -47,17 +47,17 @@ struct Encoding {
 // A byte order mark names the encoding whatever the declaration says (XML
 // 1.0, Appendix F). The UTF-32 little-endian mark begins with the UTF-16
 // one, so it is looked for first.
-Encoding markedEncoding(const QByteArray &bytes)
+Encoding MarkedEncoding(const QByteArray &bytes)
 {
     static const struct {
         QByteArrayView mark;
         const char *name;
-    } marks[] = {{QByteArrayView("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-                 {QByteArrayView("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
-                 {QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"},
-                 {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
-                 {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"}};
-    for (const auto &[mark, name] : marks)
+    } kMarks[] = {{QByteArrayView("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
+                  {QByteArrayView("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
+                  {QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"},
+                  {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
+                  {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"}};
+    for (const auto &[mark, name] : kMarks)
         if (bytes.startsWith(mark))
             return {name, mark.size()};
     return {};
@@ -67,7 +67,7 @@ Encoding markedEncoding(const QByteArray &bytes)
 // first character, "<" or white space (Appendix F): no other encoding a
 // document may be in has a zero byte there. A label that only says "UTF-16"
 // cannot tell the byte order; the bytes can.
-QByteArray wideEncoding(const QByteArray &bytes)
+QByteArray WideEncoding(const QByteArray &bytes)
 {
     if (bytes.size() < 4)
         return {};
@@ -83,17 +83,17 @@ QByteArray wideEncoding(const QByteArray &bytes)
     return {};
 }
 
-QByteArray declaredEncoding(const QByteArray &bytes)
+QByteArray DeclaredEncoding(const QByteArray &bytes)
 {
-    static const QRegularExpression declaration(
+    static const QRegularExpression kDeclaration(
         QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
-    const auto match = declaration.match(QString::fromLatin1(bytes.left(200)));
+    const auto match = kDeclaration.match(QString::fromLatin1(bytes.left(200)));
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
 // Feeds labelled GB2312 or GBK often hold characters only GBK has; GB18030
 // is the superset of both and decodes them all.
-QByteArray widened(const QByteArray &label)
+QByteArray Widened(const QByteArray &label)
 {
     const QByteArray lower = label.toLower();
     if (lower == "gb2312" || lower == "gbk" || lower == "x-gbk" || lower == "cp936")
@@ -103,17 +103,17 @@ QByteArray widened(const QByteArray &label)
 
 // The byte order mark first, then the zero bytes of UTF-16 or UTF-32, then
 // the declaration, then the charset the server gave, then UTF-8.
-Encoding chosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
+Encoding ChosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
 {
-    if (const Encoding marked = markedEncoding(bytes); !marked.name.isEmpty())
+    if (const Encoding marked = MarkedEncoding(bytes); !marked.name.isEmpty())
         return marked;
-    if (const QByteArray wide = wideEncoding(bytes); !wide.isEmpty())
+    if (const QByteArray wide = WideEncoding(bytes); !wide.isEmpty())
         return {wide};
-    const QByteArray declared = declaredEncoding(bytes);
+    const QByteArray declared = DeclaredEncoding(bytes);
     if (!declared.isEmpty())
-        return {widened(declared) == declared ? QByteArray() : widened(declared)};
+        return {Widened(declared) == declared ? QByteArray() : Widened(declared)};
     if (!transportCharset.isEmpty())
-        return {widened(transportCharset)};
+        return {Widened(transportCharset)};
     return {};
 }
 
@@ -123,7 +123,7 @@ Encoding chosenEncoding(const QByteArray &bytes, const QByteArray &transportChar
 // node, and what is in memory must be what a saved copy gives again. Each
 // run is joined once, so the work grows with the document, however many
 // pieces a run has.
-void dropBlankText(xmlNodePtr parent)
+void DropBlankText(xmlNodePtr parent)
 {
     for (xmlNodePtr child = parent->children; child;) {
         xmlNodePtr next = child->next;
@@ -135,7 +135,7 @@ void dropBlankText(xmlNodePtr parent)
     }
     for (xmlNodePtr child = parent->children; child; child = child->next) {
         if (child->type == XML_ELEMENT_NODE && child->children) {
-            dropBlankText(child);
+            DropBlankText(child);
             continue;
         }
         if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
@@ -174,14 +174,14 @@ struct FirstError {
     int column = 0;
 };
 
-QString fromXml(const char *text)
+QString FromXml(const char *text)
 {
     return text ? QString::fromUtf8(text) : QString();
 }
 
 // The first error in the user's words. The parser's own text, kept in the
 // error's details, is English and meant for programmers.
-QString describedCause(const FirstError &error)
+QString DescribedCause(const FirstError &error)
 {
     switch (error.code) {
     case XML_ERR_DOCUMENT_EMPTY: return ParseText::tr("the document is empty");
@@ -221,15 +221,15 @@ QString describedCause(const FirstError &error)
     }
 }
 
-void keepFirstError(void *userData, xmlErrorPtr error)
+void KeepFirstError(void *userData, xmlErrorPtr error)
 {
     auto *first = static_cast<FirstError *>(static_cast<xmlParserCtxtPtr>(userData)->_private);
     if (!first->text.isEmpty() || !error || error->level < XML_ERR_ERROR || !error->message)
         return;
     first->text = QString::fromUtf8(error->message).trimmed();
     first->code = error->code;
-    first->name = fromXml(error->str1);
-    first->other = fromXml(error->str2);
+    first->name = FromXml(error->str1);
+    first->other = FromXml(error->str2);
     first->number = error->int1;
     first->line = error->line;
     first->column = error->int2;
@@ -243,7 +243,7 @@ public:
     explicit ConversionErrorsTo(xmlParserCtxtPtr context)
         : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext)
     {
-        xmlSetStructuredErrorFunc(context, keepFirstError);
+        xmlSetStructuredErrorFunc(context, KeepFirstError);
     }
     ~ConversionErrorsTo() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
     ConversionErrorsTo(const ConversionErrorsTo &) = delete;
@@ -254,13 +254,13 @@ private:
     void *previousContext_;
 };
 
-Error parseError(const QString &source, const QString &message, const QString &detail = {}, int line = 0,
+Error ParseError(const QString &source, const QString &message, const QString &detail = {}, int line = 0,
                  int column = 0)
 {
     return Error(Error::Kind::Parse, message, Error::Details{source, detail, 0, line, column});
 }
 
-Error describe(const FirstError &error, const QString &source)
+Error Describe(const FirstError &error, const QString &source)
 {
     // libxml2 says memory ran out when a text passes the longest it reads.
     if (error.code == XML_ERR_NO_MEMORY)
@@ -270,17 +270,17 @@ Error describe(const FirstError &error, const QString &source)
                 .arg(source, ParseText::tr("one of its texts is longer than %1 characters").arg(XML_MAX_TEXT_LENGTH)),
             Error::Details{source, error.text, 0, error.line, error.column});
     if (error.text.isEmpty())
-        return parseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
-    const QString cause = describedCause(error);
+        return ParseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
+    const QString cause = DescribedCause(error);
     if (error.line > 0)
-        return parseError(source,
+        return ParseError(source,
                           ParseText::tr("%1: line %2, column %3: %4")
                               .arg(source, QString::number(error.line), QString::number(error.column), cause),
                           error.text, error.line, error.column);
-    return parseError(source, ParseText::tr("%1: %2").arg(source, cause), error.text);
+    return ParseError(source, ParseText::tr("%1: %2").arg(source, cause), error.text);
 }
 
-Error tooLarge(const QString &source, const QString &reason)
+Error TooLarge(const QString &source, const QString &reason)
 {
     return Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large: %2").arg(source, reason), source,
                  reason);
@@ -322,7 +322,7 @@ struct DocumentParser::Parser {
 
 DocumentParser::DocumentParser(const QString &source, qint64 maxTreeBytes) : source_(source), budget_(maxTreeBytes)
 {
-    setUpLibxml2();
+    SetUpLibxml2();
 }
 
 DocumentParser::~DocumentParser()
@@ -366,10 +366,10 @@ void DocumentParser::end()
     xmlParserCtxtPtr context = parser_->context.get();
     std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), FreeDocument{budget_.spent()});
     if (!document || !xmlDocGetRootElement(document.get()))
-        throw describe(parser_->firstError, source_);
+        throw Describe(parser_->firstError, source_);
     {
         const ParseBudget::Spending spending(budget_);
-        dropBlankText(reinterpret_cast<xmlNodePtr>(document.get()));
+        DropBlankText(reinterpret_cast<xmlNodePtr>(document.get()));
     }
     parser_.reset();
     document_ = std::move(document);
@@ -378,8 +378,8 @@ void DocumentParser::end()
 void DocumentParser::startParser()
 {
     if (prefix_.isEmpty())
-        throw parseError(source_, ParseText::tr("%1: the document is empty").arg(source_));
-    const Encoding encoding = chosenEncoding(prefix_, transportCharset_);
+        throw ParseError(source_, ParseText::tr("%1: the document is empty").arg(source_));
+    const Encoding encoding = ChosenEncoding(prefix_, transportCharset_);
     const QByteArray sourceName = source_.toUtf8();
     parser_ = std::make_unique<Parser>();
     const ParseBudget::Spending spending(budget_);
@@ -396,8 +396,8 @@ void DocumentParser::startParser()
                       XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOBLANKS
                           | (forced ? XML_PARSE_IGNORE_ENC : 0));
     context->_private = &parser_->firstError;
-    context->sax->serror = keepFirstError;
-    ParseBudget::Guard(context);
+    context->sax->serror = KeepFirstError;
+    ParseBudget::guard(context);
     const QByteArray name = forced ? encoding.name : QByteArray();
     lineBreaks_.emplace(name.startsWith("UTF-32") ? 4 : name.startsWith("UTF-16") ? 2 : 1, name.endsWith("BE"));
     const QByteArray prefix = std::exchange(prefix_, {});
@@ -419,17 +419,17 @@ void DocumentParser::feed(QByteArrayView bytes, bool last)
     throwIfFailed(result != 0);
     if (context->instate == XML_PARSER_START_TAG && context->input
         && context->input->end - context->input->cur > kMaxTagBytes)
-        throw tooLarge(source_, ParseText::tr("one of its tags is longer than %1 KiB").arg(kMaxTagBytes / 1024));
+        throw TooLarge(source_, ParseText::tr("one of its tags is longer than %1 KiB").arg(kMaxTagBytes / 1024));
 }
 
 void DocumentParser::throwIfFailed(bool halted)
 {
     if (budget_.exceeded())
-        throw tooLarge(
+        throw TooLarge(
             source_,
             ParseText::tr("its tree would take more than %1 MiB of memory").arg(budget_.maxBytes() / (1024 * 1024)));
     if (halted || !parser_->context->wellFormed)
-        throw describe(parser_->firstError, source_);
+        throw Describe(parser_->firstError, source_);
 }
 
 std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source, const QByteArray &transportCharset)

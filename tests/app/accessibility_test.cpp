@@ -19,7 +19,7 @@ struct Told {
 };
 
 // Every widget below node, by object name; widgets without a name as "".
-void walk(QAccessibleInterface *node, QMultiHash<QString, Told> &told)
+void Walk(QAccessibleInterface *node, QMultiHash<QString, Told> &told)
 {
     for (int i = 0; i < node->childCount(); ++i) {
         QAccessibleInterface *child = node->child(i);
@@ -27,14 +27,14 @@ void walk(QAccessibleInterface *node, QMultiHash<QString, Told> &told)
             continue; // a line of a list: no widget of its own
         if (child->object()->isWidgetType())
             told.insert(child->object()->objectName(), {child, node});
-        walk(child, told);
+        Walk(child, told);
     }
 }
 
-QMultiHash<QString, Told> treeOf(TForm1 &form)
+QMultiHash<QString, Told> TreeOf(TForm1 &form)
 {
     QMultiHash<QString, Told> told;
-    walk(QAccessible::queryAccessibleInterface(&form), told);
+    Walk(QAccessible::queryAccessibleInterface(&form), told);
     return told;
 }
 
@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, invisible);
         Site f;
-        const QMultiHash<QString, Told> told = treeOf(*f.form);
+        const QMultiHash<QString, Told> told = TreeOf(*f.form);
 
         QCOMPARE(told.count(control), 1);
         const Told found = told.value(control);
@@ -132,7 +132,7 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, control);
         Site f;
-        const QMultiHash<QString, Told> told = treeOf(*f.form);
+        const QMultiHash<QString, Told> told = TreeOf(*f.form);
         QList<QObject *> labelled;
         const auto relations = told.value(label).node->relations(QAccessible::Labelled);
         for (const auto &[other, relation] : relations)
@@ -152,7 +152,7 @@ private slots:
         for (QWidget *strip : strips)
             QVERIFY(strip->isVisible());
 
-        const QMultiHash<QString, Told> told = treeOf(*f.form);
+        const QMultiHash<QString, Told> told = TreeOf(*f.form);
         QCOMPARE(told.count(QStringLiteral("FocusFrame")), 0);
         QCOMPARE(told.count(QStringLiteral("EngineSurface")), 0);
         QStringList untold;

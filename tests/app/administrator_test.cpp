@@ -49,7 +49,7 @@ private:
 };
 
 // What a browser view shows instead of pages.
-QString unavailableText(const BrowserView *view)
+QString UnavailableText(const BrowserView *view)
 {
     const auto *label = view->findChild<QLabel *>();
     return label && label->isVisible() ? label->text() : QString();
@@ -112,14 +112,14 @@ private slots:
 
         // As the program starts it: once the window has been drawn.
         TForm1 &form = f.open();
-        form.StartBrowserEngineOnceShown();
+        form.startBrowserEngineOnceShown();
         form.update();
         QVERIFY(QTest::qWaitFor([&] { return form.WebBrowser1->engineWidget() || !f.desktop.boxes.isEmpty(); }));
 
         if (!refused) {
             QCOMPARE(f.desktop.boxes, QList<Box>());
             QVERIFY(EngineViewOf(form.WebBrowser2));
-            QCOMPARE(unavailableText(form.WebBrowser1), QString());
+            QCOMPARE(UnavailableText(form.WebBrowser1), QString());
             QTRY_VERIFY(f.server.requested("/"));
             return;
         }
@@ -128,8 +128,8 @@ private slots:
         QVERIFY(!form.WebBrowser2->engineWidget());
         const QString why = f.desktop.errorsShown[0].message();
         QVERIFY(why.contains(QLatin1String("sudo -u")));
-        QCOMPARE(unavailableText(form.WebBrowser1), why);
-        QCOMPARE(unavailableText(form.WebBrowser2), why);
+        QCOMPARE(UnavailableText(form.WebBrowser1), why);
+        QCOMPARE(UnavailableText(form.WebBrowser2), why);
         // The window works on: a watched user's blog is listed.
         ClickLine(form.ListBox2, 0);
         QCOMPARE(form.ListBox1->lines(), (QStringList{"a0", "a1", "a2"}));

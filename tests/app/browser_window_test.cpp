@@ -10,7 +10,7 @@ using namespace Tovrel;
 
 namespace {
 
-QList<QUrl> urls(const QStringList &addresses)
+QList<QUrl> Urls(const QStringList &addresses)
 {
     QList<QUrl> list;
     for (const QString &address : addresses)
@@ -18,7 +18,7 @@ QList<QUrl> urls(const QStringList &addresses)
     return list;
 }
 
-void click(QPushButton *button)
+void Click(QPushButton *button)
 {
     QTest::mouseClick(button, Qt::LeftButton);
 }
@@ -34,9 +34,9 @@ private slots:
         WindowFixture f;
         TForm1 &form = f.open();
         f.desktop.clear(); // start-up found no feed
-        click(form.Button3);
-        click(form.Button3);
-        QCOMPARE(f.desktop.opened, urls({f.server.url("/Tovrel.html"), f.server.url("/Tovrel.html")}));
+        Click(form.Button3);
+        Click(form.Button3);
+        QCOMPARE(f.desktop.opened, Urls({f.server.url("/Tovrel.html"), f.server.url("/Tovrel.html")}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
 
@@ -46,10 +46,10 @@ private slots:
         f.server.route("/feed", RssFeed(QStringLiteral("t"), NumberedEntries(QStringLiteral("e"), 3)));
         TForm1 &form = f.open();
 
-        click(form.Button2); // nothing displayed yet: the listing's record, its last entry
+        Click(form.Button2); // nothing displayed yet: the listing's record, its last entry
         ClickLine(form.ListBox1, 1);
-        click(form.Button2);
-        QCOMPARE(f.desktop.opened, urls({"http://blog.example/e2", "http://blog.example/e1"}));
+        Click(form.Button2);
+        QCOMPARE(f.desktop.opened, Urls({"http://blog.example/e2", "http://blog.example/e1"}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
 
@@ -67,7 +67,7 @@ private slots:
             f.server.route("/feed", feed);
         TForm1 &form = f.open();
         f.desktop.clear();
-        click(form.Button2);
+        Click(form.Button2);
         QCOMPARE(f.desktop.opened, QList<QUrl>());
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
@@ -78,7 +78,7 @@ private slots:
         WindowFixture f;
         f.server.route("/feed", RssFeed(QStringLiteral("t"), {{QStringLiteral("a"), link, "b", "d"}}));
         TForm1 &form = f.open();
-        click(form.Button2);
+        Click(form.Button2);
         QCOMPARE(f.desktop.opened, QList<QUrl>());
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Browser});
         QCOMPARE(f.desktop.errorsShown[0].details().subject, link);
@@ -91,7 +91,7 @@ private slots:
         TForm1 &form = f.open();
         f.desktop.clear();
         f.desktop.browserStarts = false;
-        click(form.Button3);
+        Click(form.Button3);
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Browser});
         QCOMPARE(f.desktop.errorsShown[0].details().subject, f.server.url("/Tovrel.html"));
     }

@@ -50,7 +50,7 @@ struct Checker : WindowFixture {
     }
 };
 
-QStringList descriptions(const ListBox *list)
+QStringList Descriptions(const ListBox *list)
 {
     QStringList said;
     for (int row = 0; row < list->count(); ++row)
@@ -89,7 +89,7 @@ private slots:
         QVERIFY(f.checked(form));
         for (const char *number : {"101", "102", "103"})
             QCOMPARE(f.requestsFor(QString::fromLatin1(number)), 1);
-        QCOMPARE(descriptions(form.ListBox2), QStringList(3, QStringLiteral("2 篇未读")));
+        QCOMPARE(Descriptions(form.ListBox2), QStringList(3, QStringLiteral("2 篇未读")));
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"})); // the listing is the window's own
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.desktop.notifications.size(), 0); // a first check only sets the marks
@@ -141,7 +141,7 @@ private slots:
         QTest::keyClick(&form, Qt::Key_F5);
         QVERIFY(QTest::qWaitFor([&] { return f.requestsFor("103") == 1; }, 30000));
         QVERIFY(f.checked(form));
-        const QStringList said = descriptions(form.ListBox2);
+        const QStringList said = Descriptions(form.ListBox2);
         QCOMPARE(said[0], QStringLiteral("2 篇未读"));
         QVERIFY2(said[1].startsWith(QStringLiteral("上次检查失败：")) && said[1].contains(QLatin1String("404")),
                  qPrintable(said[1]));

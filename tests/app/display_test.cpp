@@ -13,18 +13,18 @@ using namespace Tovrel;
 
 namespace {
 
-QByteArray pageFileBytes()
+QByteArray PageFileBytes()
 {
     QFile file(PageFilePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-QString shownEntry(const TForm1 &form)
+QString ShownEntry(const TForm1 &form)
 {
     return form.Label2->text() + QLatin1Char('|') + form.Label3->text() + QLatin1Char('|') + form.Label5->text();
 }
 
-QString expectedEntry(const Entry &entry)
+QString ExpectedEntry(const Entry &entry)
 {
     return entry.title + QLatin1Char('|') + entry.link + QStringLiteral("|更新时间：") + entry.pubDate;
 }
@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(form.ListBox1->count(), 5);
         for (int line : {0, 2, 4}) {
             ClickLine(form.ListBox1, line);
-            QCOMPARE(shownEntry(form), expectedEntry(entries[line]));
+            QCOMPARE(ShownEntry(form), ExpectedEntry(entries[line]));
         }
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
@@ -81,7 +81,7 @@ private slots:
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::HttpStatus});
         QCOMPARE(form.shared.sourceMode, QStringLiteral("QQ"));
         ClickLine(form.ListBox1, 1);
-        QCOMPARE(shownEntry(form), expectedEntry(entries[1]));
+        QCOMPARE(ShownEntry(form), ExpectedEntry(entries[1]));
     }
 
     void nonItemLineShowsNothing()
@@ -93,7 +93,7 @@ private slots:
         ClickLine(form.ListBox1, 0);
         ClickLine(form.ListBox1, 1);
         QCOMPARE(form.ListBox1->lines(), (QStringList{"e0", "x"}));
-        QCOMPARE(shownEntry(form), expectedEntry(entries[0]));
+        QCOMPARE(ShownEntry(form), ExpectedEntry(entries[0]));
     }
 
     void pageFileHoldsTheBodyAsRead_data()
@@ -117,7 +117,7 @@ private slots:
                            + "</description></item></channel></rss>");
         TForm1 &form = f.open();
         ClickLine(form.ListBox1, 0);
-        QCOMPARE(pageFileBytes(), body.toUtf8());
+        QCOMPARE(PageFileBytes(), body.toUtf8());
         QCOMPARE(form.WebBrowser1->url(), QUrl::fromLocalFile(PageFilePath()));
         QCOMPARE(QFileInfo(PageFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
         QCOMPARE(QFileInfo(QFileInfo(PageFilePath()).path()).permissions() & 0x0077, QFileDevice::Permissions());
@@ -131,7 +131,7 @@ private slots:
         ClickLine(form.ListBox1, 1);
         QVERIFY(QFile::remove(PageFilePath()));
         ClickLine(form.ListBox1, 1);
-        QCOMPARE(pageFileBytes(), QByteArray("<p>e1 正文</p>"));
+        QCOMPARE(PageFileBytes(), QByteArray("<p>e1 正文</p>"));
     }
 
     // The page file cannot be written: the title and address already show
@@ -169,18 +169,18 @@ private slots:
         TForm1 &form = f.open();
         ClickLine(form.ListBox1, 0);
         QTest::keyClick(form.ListBox1, Qt::Key_Down);
-        QCOMPARE(shownEntry(form), expectedEntry(entries[1]));
+        QCOMPARE(ShownEntry(form), ExpectedEntry(entries[1]));
         QTest::keyClick(form.ListBox1, Qt::Key_End);
-        QCOMPARE(shownEntry(form), expectedEntry(entries[2]));
+        QCOMPARE(ShownEntry(form), ExpectedEntry(entries[2]));
     }
 
     // Bodies are untrusted: their scripts do not run, remote images load.
     void bodyScriptsDoNotRunAndImagesLoad()
     {
         WindowFixture f;
-        static const QByteArray png = QByteArray::fromBase64(
+        static const QByteArray kPng = QByteArray::fromBase64(
             "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==");
-        f.server.page("/pic.png", png, "image/png");
+        f.server.page("/pic.png", kPng, "image/png");
         const QString body = QStringLiteral("<html><head><title>still</title></head><body><img src='%1'>"
                                             "<script>document.title='ran';</script></body></html>")
                                  .arg(f.server.url("/pic.png"));

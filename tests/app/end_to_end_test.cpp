@@ -17,7 +17,7 @@ namespace {
 
 const QString kDefaultFeedTitle = QStringLiteral("Quenlar Tovrel 开发者日志");
 
-QByteArray sampleWatchList()
+QByteArray SampleWatchList()
 {
     QFile file(QStringLiteral(TOVREL_SAMPLE_LIST));
     if (!file.open(QIODevice::ReadOnly))
@@ -25,14 +25,14 @@ QByteArray sampleWatchList()
     return file.readAll();
 }
 
-Settings settingsFor(const SampleServiceProcess &service)
+Settings SettingsFor(const SampleServiceProcess &service)
 {
     return {service.host(), service.host(), QStringLiteral("Initial caption"), QStringLiteral("A notice"),
             std::chrono::seconds(10)};
 }
 
 // The entry titles of a feed, in order, as the service sends them.
-QStringList titlesAt(const QString &address)
+QStringList TitlesAt(const QString &address)
 {
     XmlDocument feed;
     feed.Load(address);
@@ -43,13 +43,13 @@ QStringList titlesAt(const QString &address)
     return titles;
 }
 
-QString captionFor(const QString &feedTitle, const SampleServiceProcess &service)
+QString CaptionFor(const QString &feedTitle, const SampleServiceProcess &service)
 {
     return feedTitle + QStringLiteral("_Quenlar(") + service.host() + QStringLiteral(")Tovrel");
 }
 
 // Selecting each line of the entry list shows that entry's title.
-void verifyEachEntryShows(TForm1 &form, const QStringList &titles)
+void VerifyEachEntryShows(TForm1 &form, const QStringList &titles)
 {
     for (int line = 0; line < titles.size(); ++line) {
         ClickLine(form.ListBox1, line);
@@ -67,22 +67,22 @@ private slots:
 
     void startUpShowsTheSampleSite()
     {
-        Workspace workspace(sampleWatchList());
+        Workspace workspace(SampleWatchList());
         RecordingDesktop desktop;
-        TForm1 form(settingsFor(service_), desktop);
+        TForm1 form(SettingsFor(service_), desktop);
         form.show();
 
         QCOMPARE(desktop.boxes, QList<Box>());
-        const QStringList titles = titlesAt(service_.url(QStringLiteral("/feed")));
+        const QStringList titles = TitlesAt(service_.url(QStringLiteral("/feed")));
         QCOMPARE(titles.size(), 12);
         QCOMPARE(form.ListBox1->lines(), titles);
-        QCOMPARE(form.windowTitle(), captionFor(kDefaultFeedTitle, service_));
+        QCOMPARE(form.windowTitle(), CaptionFor(kDefaultFeedTitle, service_));
         QCOMPARE(
             form.ListBox2->lines(),
             (QStringList{"林间小溪(31415926)", "山城旧事(27182818)", "新手上路(16180339)", "不公开的空间(14142135)"}));
-        form.StartBrowserEngine();
+        form.startBrowserEngine();
         QTRY_COMPARE_WITH_TIMEOUT(form.WebBrowser2->title(), QStringLiteral("Quenlar Tovrel 示例站点"), 30000);
-        verifyEachEntryShows(form, titles);
+        VerifyEachEntryShows(form, titles);
         QCOMPARE(desktop.boxes, QList<Box>());
     }
 
@@ -104,36 +104,36 @@ private slots:
         QFETCH(QString, listedFeed);
         QFETCH(QString, captionTitle);
         QFETCH(QList<Box>, boxes);
-        Workspace workspace(sampleWatchList());
+        Workspace workspace(SampleWatchList());
         RecordingDesktop desktop;
-        TForm1 form(settingsFor(service_), desktop);
+        TForm1 form(SettingsFor(service_), desktop);
         form.show();
         QCOMPARE(form.ListBox1->count(), 12);
 
         ClickLine(form.ListBox2, row);
 
         QCOMPARE(desktop.boxes, boxes);
-        const QStringList titles = titlesAt(listedFeed);
+        const QStringList titles = TitlesAt(listedFeed);
         QCOMPARE(form.ListBox1->lines(), titles);
-        QCOMPARE(form.windowTitle(), captionFor(captionTitle, service_));
+        QCOMPARE(form.windowTitle(), CaptionFor(captionTitle, service_));
         if (boxes.isEmpty())
-            verifyEachEntryShows(form, titles);
-        QCOMPARE(workspace.read("list.xml"), sampleWatchList());
+            VerifyEachEntryShows(form, titles);
+        QCOMPARE(workspace.read("list.xml"), SampleWatchList());
     }
 
     // The home page suggests following 57721566, which is not in the list.
     void followingTheSuggestedNumber()
     {
-        Workspace workspace(sampleWatchList());
+        Workspace workspace(SampleWatchList());
         RecordingDesktop desktop;
-        TForm1 form(settingsFor(service_), desktop);
+        TForm1 form(SettingsFor(service_), desktop);
         form.show();
 
         form.Edit1->setText(QStringLiteral("57721566"));
         form.Button1->click();
 
         QCOMPARE(desktop.boxes, QList<Box>());
-        QCOMPARE(form.ListBox1->lines(), titlesAt(service_.feedUrl("57721566")));
+        QCOMPARE(form.ListBox1->lines(), TitlesAt(service_.feedUrl("57721566")));
         QCOMPARE(form.ListBox2->count(), 5);
         QCOMPARE(form.ListBox2->lines().value(4), QStringLiteral("午后读书会(57721566)"));
         QVERIFY(QString::fromUtf8(workspace.read("list.xml")).contains(QLatin1String("<num>57721566</num>")));

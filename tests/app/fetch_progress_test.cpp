@@ -16,15 +16,15 @@ namespace {
 
 const QByteArray kTwoUsers = "<list><qq><Name>慢</Name><num>1</num></qq><qq><Name>快</Name><num>2</num></qq></list>";
 // A server that takes the request and never answers.
-TestServer::Reply stall()
+TestServer::Reply Stall()
 {
     TestServer::Reply reply;
     reply.silent = true;
     return reply;
 }
-const TestServer::Reply kStall = stall();
+const TestServer::Reply kStall = Stall();
 
-QWidget *shownProgressWindow()
+QWidget *ShownProgressWindow()
 {
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (QWidget *window : windows)
@@ -43,7 +43,7 @@ struct WhileWaiting : QObject {
     {
         auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, [this, poll, action] {
-            QWidget *progress = shownProgressWindow();
+            QWidget *progress = ShownProgressWindow();
             if (!progress)
                 return;
             poll->stop();
@@ -57,12 +57,12 @@ struct WhileWaiting : QObject {
     }
 };
 
-void clickCancel(QWidget *progress)
+void ClickCancel(QWidget *progress)
 {
     QTest::mouseClick(progress->findChild<QPushButton *>(QStringLiteral("Cancel")), Qt::LeftButton);
 }
 
-void pressEsc(QWidget *progress)
+void PressEsc(QWidget *progress)
 {
     QTest::keyClick(progress, Qt::Key_Escape);
 }
@@ -110,7 +110,7 @@ private slots:
             // The window takes no input while it waits.
             QTest::mouseClick(form.Button3, Qt::LeftButton);
             inputReachedTheWindow = !f.desktop.opened.isEmpty();
-            byEsc ? pressEsc(progress) : clickCancel(progress);
+            byEsc ? PressEsc(progress) : ClickCancel(progress);
         });
         ClickLine(form.ListBox2, 0);
 
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(form.shared.sourceMode, QStringLiteral("QQ"));
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"}));
         QCOMPARE(form.windowTitle(), caption);
-        QVERIFY(!shownProgressWindow());
+        QVERIFY(!ShownProgressWindow());
         QVERIFY(!form.fetchProgress.fetching());
 
         ClickLine(form.ListBox2, 1);
@@ -148,7 +148,7 @@ private slots:
         QVERIFY(waiting.acted);
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QVERIFY(!form.isVisible());
-        QVERIFY(!shownProgressWindow());
+        QVERIFY(!ShownProgressWindow());
         QCOMPARE(f.workspace.read("list.xml"), kTwoUsers);
     }
 
@@ -175,7 +175,7 @@ private slots:
         QPoint progressCentre;
         WhileWaiting waiting([&](QWidget *progress) {
             progressCentre = progress->geometry().center();
-            clickCancel(progress);
+            ClickCancel(progress);
         });
         TForm1 &form = f.open();
 
@@ -201,7 +201,7 @@ private slots:
         ClickLine(form.ListBox2, 0);
         QCOMPARE(shown.count, 1);
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Timeout});
-        QVERIFY(!shownProgressWindow());
+        QVERIFY(!ShownProgressWindow());
     }
 };
 

@@ -20,7 +20,7 @@ namespace {
 const QByteArray kTwoUsers =
     "<list><qq><Name>甲</Name><num>101</num></qq><qq><Name>乙</Name><num>102</num></qq></list>";
 
-QPoint lineCentre(ListBox *list, int row)
+QPoint LineCentre(ListBox *list, int row)
 {
     return list->visualRect(list->model()->index(row, 0)).center();
 }
@@ -43,7 +43,7 @@ struct Reader : WindowFixture {
 };
 
 // The focus ring: its four strips' outline, empty while hidden.
-QRect focusRing(TForm1 &form)
+QRect FocusRing(TForm1 &form)
 {
     QRect ring;
     const auto strips = form.findChildren<QWidget *>(QStringLiteral("FocusFrame"));
@@ -53,7 +53,7 @@ QRect focusRing(TForm1 &form)
     return ring;
 }
 
-QMenu *openedMenu()
+QMenu *OpenedMenu()
 {
     return qobject_cast<QMenu *>(QApplication::activePopupWidget());
 }
@@ -134,14 +134,14 @@ private slots:
         Reader f;
         TForm1 &form = f.open();
         ListBox *list = form.ListBox1;
-        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, lineCentre(list, 0));
-        QTest::mouseMove(list->viewport(), lineCentre(list, 1));
-        QTest::mouseMove(list->viewport(), lineCentre(list, 2));
-        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, lineCentre(list, 2));
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, LineCentre(list, 0));
+        QTest::mouseMove(list->viewport(), LineCentre(list, 1));
+        QTest::mouseMove(list->viewport(), LineCentre(list, 2));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, LineCentre(list, 2));
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(form.Label2->text(), QStringLiteral("e2"));
 
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, lineCentre(list, 0));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, LineCentre(list, 0));
         QCOMPARE(list->currentRow(), 2);
         QCOMPARE(form.Label2->text(), QStringLiteral("e2"));
         // The watch view's right click opens its menu: watch_list_commands_test.
@@ -203,12 +203,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         for (QWidget *control : QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.WebBrowser2}) {
             control->setFocus(Qt::TabFocusReason);
-            const QRect ring = focusRing(form);
+            const QRect ring = FocusRing(form);
             QVERIFY2(ring.contains(control->geometry()) && ring != control->geometry(),
                      control->objectName().toLatin1());
         }
         form.Edit1->setFocus();
-        QCOMPARE(focusRing(form), QRect());
+        QCOMPARE(FocusRing(form), QRect());
     }
 
     void theWindowHasTheProgramsIcon()
@@ -249,8 +249,8 @@ private slots:
         for (int attempt = 0; attempt < 50 && !menu; ++attempt) {
             QTest::mouseMove(view->focusProxy(), QPoint(40, 40));
             QTest::mouseClick(view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
-            if (QTest::qWaitFor([] { return openedMenu() != nullptr; }, 400))
-                menu = openedMenu();
+            if (QTest::qWaitFor([] { return OpenedMenu() != nullptr; }, 400))
+                menu = OpenedMenu();
         }
         QVERIFY(menu);
         QList<QAction *> expected{view->pageAction(QWebEnginePage::CopyLinkToClipboard)};

@@ -23,7 +23,7 @@ using namespace Tovrel;
 namespace {
 
 template <typename Step>
-Error errorOf(Step step)
+Error ErrorOf(Step step)
 {
     try {
         step();
@@ -78,28 +78,28 @@ private slots:
         Workspace workspace(QByteArray("<list>\n<qq></list>"));
 
         const QString missing = server.url(QStringLiteral("/missing"));
-        const Error status = errorOf([&] { HttpGet(missing, {}); });
+        const Error status = ErrorOf([&] { HttpGet(missing, {}); });
         QCOMPARE(status.message(), QStringLiteral("无法读取 %1：服务器返回 404：没有这个页面").arg(missing));
 
         const QString stall = server.url(QStringLiteral("/stall"));
-        const Error timeout = errorOf([&] { HttpGet(stall, FetchPolicy{std::chrono::milliseconds(300)}); });
+        const Error timeout = ErrorOf([&] { HttpGet(stall, FetchPolicy{std::chrono::milliseconds(300)}); });
         QCOMPARE(timeout.message(), QStringLiteral("无法读取 %1：超时：0.3 秒内没有收到完整的回复").arg(stall));
 
         XmlDocument list;
-        const Error parse = errorOf([&] { list.Open(QStringLiteral("list.xml")); });
+        const Error parse = ErrorOf([&] { list.Open(QStringLiteral("list.xml")); });
         QCOMPARE(parse.kind(), Error::Kind::Parse);
         QCOMPARE(parse.message(), QStringLiteral("list.xml：第 2 行第 12 列：第 2 行开始的元素 <qq> 被 </list> 结束"));
 
-        const Error file = errorOf([&] { list.Open(QStringLiteral("gone.xml")); });
+        const Error file = ErrorOf([&] { list.Open(QStringLiteral("gone.xml")); });
         QCOMPARE(file.message(), QStringLiteral("gone.xml：没有这个文件或文件夹"));
 
-        const Error browser = errorOf([] {
+        const Error browser = ErrorOf([] {
             RealDesktop desktop;
             OpenInWebBrowser(QStringLiteral("ftp://x"), desktop, [](const Error &) {});
         });
         QCOMPARE(browser.message(), QStringLiteral("不是网页地址：ftp://x"));
 
-        const Error administrator = errorOf([] { CheckEngineMayRun(true, QProcessEnvironment()); });
+        const Error administrator = ErrorOf([] { CheckEngineMayRun(true, QProcessEnvironment()); });
         QCOMPARE(administrator.message(),
                  QStringLiteral("程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar "
                                 "Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”"));

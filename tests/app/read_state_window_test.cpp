@@ -26,7 +26,7 @@ struct Reader : WindowFixture {
 };
 
 // Which lines are drawn bold.
-QList<bool> boldLines(const ListBox *list)
+QList<bool> BoldLines(const ListBox *list)
 {
     QList<bool> bold;
     for (int row = 0; row < list->count(); ++row)
@@ -35,7 +35,7 @@ QList<bool> boldLines(const ListBox *list)
 }
 
 // What a screen reader says of each line beside its text.
-QStringList descriptions(ListBox *list)
+QStringList Descriptions(ListBox *list)
 {
     QStringList said;
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(list);
@@ -47,7 +47,7 @@ QStringList descriptions(ListBox *list)
     return said;
 }
 
-QStringList toolTips(const ListBox *list)
+QStringList ToolTips(const ListBox *list)
 {
     QStringList tips;
     for (int row = 0; row < list->count(); ++row)
@@ -70,20 +70,20 @@ private slots:
     {
         Reader f;
         TForm1 &form = f.open();
-        QCOMPARE(boldLines(form.ListBox1), (QList<bool>{true, true, true}));
-        QCOMPARE(descriptions(form.ListBox1), (QStringList{kUnread, kUnread, kUnread}));
+        QCOMPARE(BoldLines(form.ListBox1), (QList<bool>{true, true, true}));
+        QCOMPARE(Descriptions(form.ListBox1), (QStringList{kUnread, kUnread, kUnread}));
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1", "site2"}));
 
         ClickLine(form.ListBox1, 1);
-        QCOMPARE(boldLines(form.ListBox1), (QList<bool>{true, false, true}));
-        QCOMPARE(descriptions(form.ListBox1), (QStringList{kUnread, QString(), kUnread}));
+        QCOMPARE(BoldLines(form.ListBox1), (QList<bool>{true, false, true}));
+        QCOMPARE(Descriptions(form.ListBox1), (QStringList{kUnread, QString(), kUnread}));
         // The keyboard moving to a line shows it too.
         QTest::keyClick(form.ListBox1, Qt::Key_Down);
-        QCOMPARE(boldLines(form.ListBox1), (QList<bool>{true, false, false}));
+        QCOMPARE(BoldLines(form.ListBox1), (QList<bool>{true, false, false}));
 
         f.form.reset();
         TForm1 &again = f.open();
-        QCOMPARE(boldLines(again.ListBox1), (QList<bool>{true, false, false}));
+        QCOMPARE(BoldLines(again.ListBox1), (QList<bool>{true, false, false}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
 
@@ -93,13 +93,13 @@ private slots:
     {
         Reader f;
         TForm1 &form = f.open();
-        QCOMPARE(boldLines(form.ListBox2), (QList<bool>{false, false}));
+        QCOMPARE(BoldLines(form.ListBox2), (QList<bool>{false, false}));
         ClickLine(form.ListBox2, 0);
-        QCOMPARE(boldLines(form.ListBox2), (QList<bool>{true, false}));
-        QCOMPARE(descriptions(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
-        QCOMPARE(toolTips(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
+        QCOMPARE(BoldLines(form.ListBox2), (QList<bool>{true, false}));
+        QCOMPARE(Descriptions(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
+        QCOMPARE(ToolTips(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
         ClickLine(form.ListBox1, 2);
-        QCOMPARE(descriptions(form.ListBox2), (QStringList{QStringLiteral("2 篇未读"), QString()}));
+        QCOMPARE(Descriptions(form.ListBox2), (QStringList{QStringLiteral("2 篇未读"), QString()}));
         QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(101)", "乙(102)"}));
     }
 
@@ -118,9 +118,9 @@ private slots:
         ListBox *list = fromTheWatchView ? form.ListBox2 : form.ListBox1;
         const MenuSeen seen = UseMenu([&] { RightClick(list, LineCentre(list, 0)); }, kMarkAllRead);
         QVERIFY(seen.items.contains(kMarkAllRead));
-        QCOMPARE(boldLines(form.ListBox1), (QList<bool>{false, false, false}));
-        QCOMPARE(boldLines(form.ListBox2), (QList<bool>{false, false}));
-        QCOMPARE(descriptions(form.ListBox2), (QStringList{QString(), QString()}));
+        QCOMPARE(BoldLines(form.ListBox1), (QList<bool>{false, false, false}));
+        QCOMPARE(BoldLines(form.ListBox2), (QList<bool>{false, false}));
+        QCOMPARE(Descriptions(form.ListBox2), (QStringList{QString(), QString()}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
 
@@ -151,7 +151,7 @@ private slots:
         TForm1 &form = f.open();
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{kind});
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1", "site2"}));
-        QCOMPARE(boldLines(form.ListBox1), QList<bool>(3, marks));
+        QCOMPARE(BoldLines(form.ListBox1), QList<bool>(3, marks));
 
         f.desktop.clear();
         ClickLine(form.ListBox2, 1);

@@ -86,7 +86,7 @@ struct BadInput {
     bool pressBody = false; // the user presses the middle of the entry view (a form's button)
 };
 
-TestServer::Reply xmlReply(const QByteArray &body, const QByteArray &contentType = "text/xml")
+TestServer::Reply XmlReply(const QByteArray &body, const QByteArray &contentType = "text/xml")
 {
     return {.body = body, .headers = {{"Content-Type", contentType}}};
 }
@@ -97,20 +97,20 @@ const QByteArray kPng = QByteArray::fromBase64(
 
 // A feed of one entry, whose body is html followed by a picture from the
 // test server.
-TestServer::Reply entryReply(const Entry &entry)
+TestServer::Reply EntryReply(const Entry &entry)
 {
     Entry withPicture = entry;
     withPicture.description += QStringLiteral("<img src='{server}") + kPicture + QStringLiteral("?{row}'>");
-    return xmlReply(RssFeed(QStringLiteral("坏"), {withPicture}));
+    return XmlReply(RssFeed(QStringLiteral("坏"), {withPicture}));
 }
 
-TestServer::Reply bodyReply(const QString &html)
+TestServer::Reply BodyReply(const QString &html)
 {
-    return entryReply({QStringLiteral("e"), QStringLiteral("http://blog.example/e"), html, QStringLiteral("d")});
+    return EntryReply({QStringLiteral("e"), QStringLiteral("http://blog.example/e"), html, QStringLiteral("d")});
 }
 
 // A feed with one entry titled 中文, in the encoding given.
-QByteArray encodedFeed(const QString &declaration, QStringConverter::Encoding encoding, bool mark)
+QByteArray EncodedFeed(const QString &declaration, QStringConverter::Encoding encoding, bool mark)
 {
     QStringEncoder encoder(encoding, mark ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
     return encoder(declaration
@@ -118,7 +118,7 @@ QByteArray encodedFeed(const QString &declaration, QStringConverter::Encoding en
 }
 
 // What stands at a path, without reading from it: a FIFO would block.
-QString standing(const QString &path)
+QString Standing(const QString &path)
 {
     const QFileInfo info(path);
     if (info.isSymLink())
@@ -154,7 +154,7 @@ private:
 };
 
 // Whether the server was asked for path, whatever the query.
-bool pathRequested(const TestServer &server, const QString &path)
+bool PathRequested(const TestServer &server, const QString &path)
 {
     const QList<TestServer::Request> &requests = server.requests();
     return std::any_of(requests.begin(), requests.end(), [&path](const TestServer::Request &request) {
@@ -163,7 +163,7 @@ bool pathRequested(const TestServer &server, const QString &path)
 }
 
 // The paths of the addresses the entry view refused.
-QStringList refusedPaths(const QSignalSpy &refused)
+QStringList RefusedPaths(const QSignalSpy &refused)
 {
     QStringList paths;
     for (const QList<QVariant> &arguments : refused)
@@ -171,7 +171,7 @@ QStringList refusedPaths(const QSignalSpy &refused)
     return paths;
 }
 
-QByteArray billionLaughs()
+QByteArray BillionLaughs()
 {
     QByteArray xml = "<!DOCTYPE rss [<!ENTITY l0 'lol'>";
     for (int i = 1; i <= 9; ++i)
@@ -180,7 +180,7 @@ QByteArray billionLaughs()
     return xml + "]><rss><channel><title>&l9;</title></channel></rss>";
 }
 
-bool makeListFile(ListFile kind, const QString &path)
+bool MakeListFile(ListFile kind, const QString &path)
 {
     switch (kind) {
     case ListFile::Directory: return QDir().mkdir(path);
@@ -191,7 +191,7 @@ bool makeListFile(ListFile kind, const QString &path)
     }
 }
 
-bool makePageFolder(PageFolder kind, const Workspace &workspace)
+bool MakePageFolder(PageFolder kind, const Workspace &workspace)
 {
     const QString folder = PageFolderReset::folder();
     switch (kind) {
@@ -209,7 +209,7 @@ bool makePageFolder(PageFolder kind, const Workspace &workspace)
 }
 
 // Nothing was written where a link in the page folder led.
-bool pageFolderUntouched(PageFolder kind, const Workspace &workspace)
+bool PageFolderUntouched(PageFolder kind, const Workspace &workspace)
 {
     switch (kind) {
     case PageFolder::Link: return QDir(workspace.path("elsewhere")).isEmpty();
@@ -223,11 +223,11 @@ bool pageFolderUntouched(PageFolder kind, const Workspace &workspace)
 // refuses, and never asked the server for a refused target. Each refusal
 // is waited for, pressing the body meanwhile if the row says so, so that
 // nothing is checked before the engine has come to it.
-bool entryViewKeptToTheBody(const BadInput &input, const TestServer &server, const QSignalSpy &refused,
+bool EntryViewKeptToTheBody(const BadInput &input, const TestServer &server, const QSignalSpy &refused,
                             QWebEngineView &view)
 {
     for (const QString &target : input.loaded) {
-        if (!QTest::qWaitFor([&] { return pathRequested(server, target); }, 30000)) {
+        if (!QTest::qWaitFor([&] { return PathRequested(server, target); }, 30000)) {
             qWarning("%s: never requested", qPrintable(target));
             return false;
         }
@@ -243,12 +243,12 @@ bool entryViewKeptToTheBody(const BadInput &input, const TestServer &server, con
                                       view.mapTo(view.window(), view.rect().center()));
                     sincePress.restart();
                 }
-                return refusedPaths(refused).contains(target) || server.hits(target) > 0;
+                return RefusedPaths(refused).contains(target) || server.hits(target) > 0;
             },
             30000);
         if (!settled || server.hits(target) != 0) {
             qWarning("%s: requested %d times; refused: %s", qPrintable(target), server.hits(target),
-                     qPrintable(refusedPaths(refused).join(QLatin1Char(' '))));
+                     qPrintable(RefusedPaths(refused).join(QLatin1Char(' '))));
             return false;
         }
     }
@@ -286,19 +286,19 @@ private slots:
             QTest::newRow(name) << input;
         };
 
-        feedError("malformed XML", xmlReply("<rss><channel><title>x</title><item></channel></rss>"), Error::Kind::Parse,
+        feedError("malformed XML", XmlReply("<rss><channel><title>x</title><item></channel></rss>"), Error::Kind::Parse,
                   "Opening and ending tag mismatch: item line 1 and channel");
         feedError("truncated reply",
                   {.body = "<rss><channel><title>x</title><item><ti", .headers = {{"Content-Length", "4000"}}},
                   Error::Kind::Network);
-        feedError("empty reply", xmlReply(""), Error::Kind::Parse);
+        feedError("empty reply", XmlReply(""), Error::Kind::Parse);
         feedError("HTML instead of XML",
-                  xmlReply("<!DOCTYPE html>\n<html><head><title>QQ空间</title></head><body><p>维护中<br></body></html>",
+                  XmlReply("<!DOCTYPE html>\n<html><head><title>QQ空间</title></head><body><p>维护中<br></body></html>",
                            "text/html; charset=utf-8"),
                   Error::Kind::Parse, "Opening and ending tag mismatch: br line 2 and body");
         {
             BadInput input;
-            input.reply = xmlReply(
+            input.reply = XmlReply(
                 "<feed xmlns=\"http://www.w3.org/2005/Atom\"><title>t</title><entry><title>e</title></entry></feed>");
             input.notice = Box{"notice", QStringLiteral("请确认对方已开通QQ空间!"), QStringLiteral("信息提示")};
             input.linesAfter = kSiteLines;
@@ -306,14 +306,14 @@ private slots:
         }
         {
             BadInput input;
-            input.reply = xmlReply("<!DOCTYPE rss [<!ENTITY x SYSTEM '{secret}'>]>"
+            input.reply = XmlReply("<!DOCTYPE rss [<!ENTITY x SYSTEM '{secret}'>]>"
                                    "<rss><channel><title>x</title><item><title>&x;</title></item></channel></rss>");
             input.linesAfter = QStringList{""};
             QTest::newRow("external entity") << input;
         }
         // libxml2 refuses entities that expand far past the document, before
         // they cost anything.
-        feedError("billion laughs", xmlReply(billionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
+        feedError("billion laughs", XmlReply(BillionLaughs()), Error::Kind::Parse, "Detected an entity reference loop");
         // Long texts, each within what libxml2 reads, make a tree hardly
         // larger than their bytes: the cap on the body stops them.
         feedError("gzip bomb", GzipReply(Gzipped("<rss><channel>", "<t>" + QByteArray(9'000'000, 'a') + "</t>", 9)),
@@ -335,12 +335,12 @@ private slots:
                   Error::Kind::Redirect);
         feedError(
             "GB2312 with invalid bytes",
-            xmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
+            XmlReply("<?xml version=\"1.0\" encoding=\"gb2312\"?><rss><channel><title>\xD6\xD0</title><item><title>"
                      "\xFF\xFE\x80</title></item></channel></rss>"),
             Error::Kind::Parse, "input conversion failed due to input error, bytes 0xFF 0xFE 0x80 0x3C");
         {
             BadInput input;
-            input.reply = xmlReply("<rss><channel><title>坏</title><item><title>ok</title></item>"
+            input.reply = XmlReply("<rss><channel><title>坏</title><item><title>ok</title></item>"
                                    "<item><title>a<b>bold</b></title></item></channel></rss>");
             input.error = Error::Kind::Content;
             input.linesAfter = QStringList{"ok"};
@@ -353,7 +353,7 @@ private slots:
         const auto entryShown = [&](const char *name, const Entry &entry) {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
-            input.reply = entryReply(entry);
+            input.reply = EntryReply(entry);
             input.linesAfter = QStringList{entry.title};
             input.labels = QStringList{entry.title, entry.link, QStringLiteral("更新时间：") + entry.pubDate};
             QTest::newRow(name) << input;
@@ -368,7 +368,7 @@ private slots:
         {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
-            input.reply = xmlReply("<rss><channel><title>t</title><item><title>e</title><link>l</link>"
+            input.reply = XmlReply("<rss><channel><title>t</title><item><title>e</title><link>l</link>"
                                    "<pubDate>&lt;img src=\"/dev/zero\"&gt;</pubDate></item></channel></rss>");
             input.linesAfter = QStringList{"e"};
             input.labels = QStringList{"e", "l", QStringLiteral("更新时间：<img src=\"/dev/zero\">")};
@@ -376,7 +376,7 @@ private slots:
         }
         {
             BadInput input;
-            input.reply = xmlReply(RssFeed(QStringLiteral("a[*]b<b>c</b>"), NumberedEntries(QStringLiteral("e"), 1)));
+            input.reply = XmlReply(RssFeed(QStringLiteral("a[*]b<b>c</b>"), NumberedEntries(QStringLiteral("e"), 1)));
             input.linesAfter = QStringList{"e0"};
             input.caption = QStringLiteral("a[*]b<b>c</b>");
             QTest::newRow("caption holding [*] and markup") << input;
@@ -385,7 +385,7 @@ private slots:
         // Memory stays within the tree's budget, whatever the document is
         // made of: elements from entities, comments, anything.
         const QString pastTheBudget = QStringLiteral("its tree would take more than 288 MiB of memory");
-        feedError("entity of 1000 entries, 30 KB", xmlReply(EntityFeed(30 * 1000, 3000)), Error::Kind::Parse,
+        feedError("entity of 1000 entries, 30 KB", XmlReply(EntityFeed(30 * 1000, 3000)), Error::Kind::Parse,
                   "Detected an entity reference loop");
         feedError("comments, 60 MiB", GzipReply(Gzipped("<rss><channel>", "<!---->", 60 * 1024 * 1024 / 7)),
                   Error::Kind::TooLarge, pastTheBudget);
@@ -408,7 +408,7 @@ private slots:
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
             input.reply =
-                bodyReply(QStringLiteral("<link rel='stylesheet' href='{server}/style.css?{row}'><p>text</p>"));
+                BodyReply(QStringLiteral("<link rel='stylesheet' href='{server}/style.css?{row}'><p>text</p>"));
             input.linesAfter = QStringList{"e"};
             input.loaded = QStringList{kPicture, QStringLiteral("/style.css")};
             QTest::newRow("picture and style sheet") << input;
@@ -417,7 +417,7 @@ private slots:
                                      bool pressBody = false) {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
-            input.reply = bodyReply(html);
+            input.reply = BodyReply(html);
             input.linesAfter = QStringList{"e"};
             input.loaded = QStringList{kPicture};
             input.refused = QStringList{target};
@@ -440,19 +440,19 @@ private slots:
         // "UTF-16" alone does not say which byte comes first.
         const auto readAs = [&](const char *name, const QByteArray &bytes, const QByteArray &contentType) {
             BadInput input;
-            input.reply = xmlReply(bytes, contentType);
+            input.reply = XmlReply(bytes, contentType);
             input.linesAfter = QStringList{QStringLiteral("中文")};
             QTest::newRow(name) << input;
         };
         const QString latin1 = QStringLiteral("<?xml version='1.0' encoding='ISO-8859-1'?>");
-        readAs("utf-8 mark, latin-1 declared", encodedFeed(latin1, QStringConverter::Utf8, true), "text/xml");
+        readAs("utf-8 mark, latin-1 declared", EncodedFeed(latin1, QStringConverter::Utf8, true), "text/xml");
         readAs("utf-8 mark, gb2312 declared",
-               encodedFeed(QStringLiteral("<?xml version='1.0' encoding='gb2312'?>"), QStringConverter::Utf8, true),
+               EncodedFeed(QStringLiteral("<?xml version='1.0' encoding='gb2312'?>"), QStringConverter::Utf8, true),
                "text/xml");
-        readAs("utf-16le mark, latin-1 declared", encodedFeed(latin1, QStringConverter::Utf16LE, true), "text/xml");
-        readAs("utf-32le with mark", encodedFeed({}, QStringConverter::Utf32LE, true), "text/xml");
-        readAs("utf-32be with mark", encodedFeed({}, QStringConverter::Utf32BE, true), "text/xml");
-        readAs("utf-16 label, big-endian without mark", encodedFeed({}, QStringConverter::Utf16BE, false),
+        readAs("utf-16le mark, latin-1 declared", EncodedFeed(latin1, QStringConverter::Utf16LE, true), "text/xml");
+        readAs("utf-32le with mark", EncodedFeed({}, QStringConverter::Utf32LE, true), "text/xml");
+        readAs("utf-32be with mark", EncodedFeed({}, QStringConverter::Utf32BE, true), "text/xml");
+        readAs("utf-16 label, big-endian without mark", EncodedFeed({}, QStringConverter::Utf16BE, false),
                "text/xml; charset=utf-16");
 
         // A redirect that cannot be followed names what went wrong with it,
@@ -469,7 +469,7 @@ private slots:
                                     const QString &detail) {
             BadInput input;
             input.trigger = Trigger::ShowingBadEntry;
-            input.reply = bodyReply(QStringLiteral("<p>body</p>"));
+            input.reply = BodyReply(QStringLiteral("<p>body</p>"));
             input.pageFolder = folder;
             input.error = kind;
             input.detail = detail;
@@ -531,12 +531,12 @@ private slots:
         static int rows = 0;
         input.reply.body.replace("{row}", QByteArray::number(++rows));
         f.serveUser(kBadUser, input.reply);
-        QVERIFY(makeListFile(input.listFile, f.workspace.path("list.xml")));
-        const QString listBefore = standing(f.workspace.path("list.xml"));
+        QVERIFY(MakeListFile(input.listFile, f.workspace.path("list.xml")));
+        const QString listBefore = Standing(f.workspace.path("list.xml"));
         const PageFolderReset pageFolderReset;
         if (input.pageFolder == PageFolder::OtherUsers && ::geteuid() != 0)
             QSKIP("only root can give a folder to another user");
-        QVERIFY(makePageFolder(input.pageFolder, f.workspace));
+        QVERIFY(MakePageFolder(input.pageFolder, f.workspace));
         f.settings.fetchTimeout = input.fetchTimeout;
         f.settings.trustedCertificates = HttpsRedirector::kCertificate;
         TForm1 &form = f.open(WindowFixture::Engine::On);
@@ -588,8 +588,8 @@ private slots:
                      input.labels);
         for (const QLabel *label : form.findChildren<QLabel *>())
             QCOMPARE(label->textFormat(), Qt::PlainText);
-        QVERIFY(entryViewKeptToTheBody(input, f.server, refused, *entryView));
-        QVERIFY(pageFolderUntouched(input.pageFolder, f.workspace));
+        QVERIFY(EntryViewKeptToTheBody(input, f.server, refused, *entryView));
+        QVERIFY(PageFolderUntouched(input.pageFolder, f.workspace));
         f.desktop.clear();
 
         // The window still works.
@@ -608,7 +608,7 @@ private slots:
             f.desktop.clear();
             f.addUser(kNewUser);
             QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});
-            QCOMPARE(standing(f.workspace.path("list.xml")), listBefore);
+            QCOMPARE(Standing(f.workspace.path("list.xml")), listBefore);
         }
     }
 

@@ -55,20 +55,20 @@ public:
             qFatal("cannot start the program");
         pid_ = process_.processId();
     }
-    ~Copy() { Kill(); }
+    ~Copy() { kill(); }
     Copy(const Copy &) = delete;
     Copy &operator=(const Copy &) = delete;
 
     qint64 pid() const { return pid_; }
     bool running() const { return process_.state() == QProcess::Running; }
     // SIGKILL: the copy leaves its lock and its socket behind.
-    void Kill()
+    void kill()
     {
         process_.kill();
         process_.waitForFinished();
     }
     // Waits for the copy to end; true when it ended with status 0.
-    bool EndsWithSuccess()
+    bool endsWithSuccess()
     {
         return (!running() || process_.waitForFinished(kWait)) && process_.exitStatus() == QProcess::NormalExit
             && process_.exitCode() == 0;
@@ -80,7 +80,7 @@ private:
     qint64 pid_ = 0;
 };
 
-QString listIn(const QString &folder)
+QString ListIn(const QString &folder)
 {
     return folder + QStringLiteral("/list.xml");
 }
@@ -88,13 +88,13 @@ QString listIn(const QString &folder)
 // The process the lock of the watch list in folder names; 0 when none.
 qint64 LockHolder(const QString &folder)
 {
-    QLockFile lock(MeetingPlaceFor(listIn(folder)).lockFile);
+    QLockFile lock(MeetingPlaceFor(ListIn(folder)).lockFile);
     qint64 pid = 0;
     QString host, application;
     return lock.getLockInfo(&pid, &host, &application) ? pid : 0;
 }
 
-void writeList(const QString &path)
+void WriteList(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write("<list/>\n") != 8)
@@ -133,7 +133,7 @@ private slots:
         const QDir root(dir.path());
         QVERIFY(root.mkpath(QStringLiteral("real")) && root.mkpath(QStringLiteral("other"))
                 && root.mkpath(QStringLiteral("empty")));
-        writeList(root.filePath(QStringLiteral("real/list.xml")));
+        WriteList(root.filePath(QStringLiteral("real/list.xml")));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("real")), root.filePath(QStringLiteral("linked"))));
         QVERIFY(QFile::link(root.filePath(QStringLiteral("empty")), root.filePath(QStringLiteral("linkedEmpty"))));
         QVERIFY(QFile::link(QStringLiteral("../real/list.xml"), root.filePath(QStringLiteral("other/list.xml"))));
@@ -164,17 +164,17 @@ private slots:
         const QString firstFolder = dir.filePath(QStringLiteral("first"));
         const QString laterFolder = dir.filePath(QStringLiteral("later"));
         QVERIFY(QDir().mkpath(firstFolder));
-        writeList(listIn(firstFolder));
+        WriteList(ListIn(firstFolder));
         switch (where) {
         case Where::SameFolder: break;
         case Where::LinkedFolder: QVERIFY(QFile::link(firstFolder, laterFolder)); break;
         case Where::LinkedList:
             QVERIFY(QDir().mkpath(laterFolder));
-            QVERIFY(QFile::link(listIn(firstFolder), listIn(laterFolder)));
+            QVERIFY(QFile::link(ListIn(firstFolder), ListIn(laterFolder)));
             break;
         case Where::OtherFolder:
             QVERIFY(QDir().mkpath(laterFolder));
-            writeList(listIn(laterFolder));
+            WriteList(ListIn(laterFolder));
             break;
         }
         const QString secondFolder = where == Where::SameFolder ? firstFolder : laterFolder;
@@ -182,13 +182,13 @@ private slots:
         Copy first(firstFolder);
         QTRY_COMPARE_WITH_TIMEOUT(LockHolder(firstFolder), first.pid(), kWait);
         if (firstKilled) {
-            first.Kill();
+            first.kill();
             QCOMPARE(LockHolder(firstFolder), first.pid()); // left behind
         }
 
         Copy second(secondFolder);
         if (joinsFirst) {
-            QVERIFY2(second.EndsWithSuccess(), second.output().constData());
+            QVERIFY2(second.endsWithSuccess(), second.output().constData());
             QVERIFY(first.running());
             QCOMPARE(LockHolder(firstFolder), first.pid());
             return;
@@ -200,7 +200,7 @@ private slots:
             QCOMPARE(LockHolder(firstFolder), first.pid());
         // The copy that runs on its own answers the next one.
         Copy third(secondFolder);
-        QVERIFY2(third.EndsWithSuccess(), third.output().constData());
+        QVERIFY2(third.endsWithSuccess(), third.output().constData());
         QVERIFY(second.running());
     }
 
@@ -213,8 +213,8 @@ private slots:
         QWidget form;
         form.show();
         SingleInstance instance;
-        QVERIFY(instance.Claim());
-        instance.SetWindow(&form);
+        QVERIFY(instance.claim());
+        instance.setWindow(&form);
         form.showMinimized();
         QWidget other;
         other.show();
@@ -224,7 +224,7 @@ private slots:
         Copy later(QDir::currentPath());
         // The copy ends once this one has answered, which needs the event loop.
         QTRY_VERIFY_WITH_TIMEOUT(!later.running(), kWait);
-        QVERIFY2(later.EndsWithSuccess(), later.output().constData());
+        QVERIFY2(later.endsWithSuccess(), later.output().constData());
         QVERIFY(!form.isMinimized());
         QVERIFY(form.isVisible());
         QTRY_VERIFY(form.isActiveWindow());
@@ -236,7 +236,7 @@ private slots:
         Workspace workspace;
         {
             SingleInstance instance;
-            QVERIFY(instance.Claim());
+            QVERIFY(instance.claim());
             QCOMPARE(runtime.files().size(), 2); // the lock and the channel
             QCOMPARE(workspace.files(), QStringList{QStringLiteral("list.xml")});
         }
@@ -253,7 +253,7 @@ private slots:
         QVERIFY(holder.tryLock());
         SingleInstance instance;
         try {
-            instance.Claim(std::chrono::seconds(1));
+            instance.claim(std::chrono::seconds(1));
             QFAIL("the lock was taken from a live copy");
         } catch (const Error &error) {
             QCOMPARE(error.kind(), Error::Kind::Timeout);
@@ -271,7 +271,7 @@ private slots:
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
         SingleInstance instance;
-        QVERIFY(instance.Claim(std::chrono::seconds(1)));
+        QVERIFY(instance.claim(std::chrono::seconds(1)));
         QCOMPARE(LockHolder(QDir::currentPath()), QCoreApplication::applicationPid());
     }
 
@@ -283,7 +283,7 @@ private slots:
         const MeetingPlace place = MeetingPlaceFor(QStringLiteral("list.xml"));
         SingleInstance instance;
         try {
-            instance.Claim();
+            instance.claim();
             QFAIL("the channel opened");
         } catch (const Error &error) {
             QCOMPARE(error.kind(), Error::Kind::File);

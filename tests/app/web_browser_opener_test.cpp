@@ -56,7 +56,7 @@ struct Outcome {
     std::optional<Error> failure;
 };
 
-void open(const QUrl &url, Outcome &outcome)
+void Open(const QUrl &url, Outcome &outcome)
 {
     StartWebBrowserOpener(url, [&outcome](const std::optional<Error> &failure) {
         outcome.ended = true;
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, detail);
         FakeOpener fake(body);
         Outcome outcome;
-        open(kEntry, outcome);
+        Open(kEntry, outcome);
         QVERIFY(!outcome.ended); // the program goes on while the opener runs
         QVERIFY(QTest::qWaitFor([&] { return outcome.ended; }));
 

@@ -20,7 +20,7 @@ using namespace Tovrel;
 namespace {
 
 // The controls met by pressing Tab from Button1 until it has the focus again.
-QList<QWidget *> tabWalk(TForm1 &form)
+QList<QWidget *> TabWalk(TForm1 &form)
 {
     QList<QWidget *> walk;
     form.Button1->setFocus();
@@ -114,7 +114,7 @@ private slots:
         WindowFixture f;
         TForm1 &form = f.open();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(tabWalk(form),
+        QCOMPARE(TabWalk(form),
                  (QList<QWidget *>{form.Button1, form.ListBox1, form.WebBrowser1, form.Edit1, form.WebBrowser2,
                                    form.Button2, form.ListBox2, form.Edit2, form.Button3}));
     }
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(form.shared.sourceMode, QStringLiteral("rss"));
         QCOMPARE(form.shared.currentBlog->title, QStringLiteral("日志2")); // the last entry read
         QCOMPARE(form.WebBrowser2->url(), QUrl(f.server.url("/")));
-        form.StartBrowserEngine(); // the home page loads once the engine is there
+        form.startBrowserEngine(); // the home page loads once the engine is there
         QTRY_VERIFY(f.server.requested("/"));
         QCOMPARE(f.server.hits("/feed"), 1);
         QCOMPARE(f.server.violations(), QStringList());

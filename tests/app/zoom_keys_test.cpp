@@ -45,7 +45,7 @@ struct Reader : WindowFixture {
 
 // The control the keys are pressed in; the entry view's engine widget for
 // WebBrowser1.
-QWidget *focusIn(TForm1 &form, const QString &name)
+QWidget *FocusIn(TForm1 &form, const QString &name)
 {
     auto *control = form.findChild<QWidget *>(name);
     if (control == form.WebBrowser1)
@@ -85,7 +85,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
         QVERIFY(f.showEntry(1));
         const QStringList watched = f.form->ListBox2->lines();
-        QWidget *focused = focusIn(*f.form, focus);
+        QWidget *focused = FocusIn(*f.form, focus);
         QVERIFY(focused);
 
         for (const QKeySequence &key : keys)
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QTest::keySequence(form.Button1, kOut);
         QCOMPARE(form.WebBrowser1->zoomFactor(), 0.9);
-        form.StartBrowserEngine();
+        form.startBrowserEngine();
         QTRY_VERIFY(qAbs(EngineViewOf(form.WebBrowser1)->zoomFactor() - 0.9) < 1e-6);
     }
 

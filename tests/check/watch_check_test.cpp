@@ -57,7 +57,7 @@ struct CheckFixture {
     }
 };
 
-QList<WatchedUser> users(int count)
+QList<WatchedUser> Users(int count)
 {
     QList<WatchedUser> list;
     for (int i = 0; i < count; ++i)
@@ -78,13 +78,13 @@ private slots:
     {
         CheckFixture f;
         f.serve(QStringLiteral("1000"), RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 2)));
-        QVERIFY(f.run(users(1)));
+        QVERIFY(f.run(Users(1)));
         QCOMPARE(f.of("1000").firstTime, true);
         QCOMPARE(f.of("1000").unreadCount, 2);
         QVERIFY(!f.of("1000").failure);
 
         f.serve(QStringLiteral("1000"), RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 4)));
-        QVERIFY(f.run(users(1)));
+        QVERIFY(f.run(Users(1)));
         QCOMPARE(f.of("1000").firstTime, false);
         QCOMPARE(f.of("1000").newTitles, (QStringList{"a2", "a3"}));
         QCOMPARE(f.of("1000").unreadCount, 4);
@@ -115,7 +115,7 @@ private slots:
         CheckFixture f;
         f.serve(QStringLiteral("1000"), reply);
         f.serve(QStringLiteral("1001"), RssFeed(QStringLiteral("乙"), NumberedEntries(QStringLiteral("b"), 1)));
-        QVERIFY(f.run(users(2)));
+        QVERIFY(f.run(Users(2)));
         QVERIFY(f.of("1000").failure);
         QCOMPARE(f.of("1000").failure->kind(), kind);
         if (!message.isEmpty())
@@ -130,7 +130,7 @@ private slots:
     void aFewAtATime()
     {
         CheckFixture f;
-        QList<WatchedUser> ten = users(10);
+        QList<WatchedUser> ten = Users(10);
         for (const WatchedUser &user : ten)
             f.serve(user.number,
                     TestServer::Reply{.body = RssFeed(user.name, NumberedEntries(user.number, 3)),
@@ -150,11 +150,11 @@ private slots:
     void oneCheckAtATimeAndStop()
     {
         CheckFixture f;
-        for (const WatchedUser &user : users(8))
+        for (const WatchedUser &user : Users(8))
             f.serve(user.number,
                     TestServer::Reply{.body = RssFeed(user.name, NumberedEntries(user.number, 1)), .silent = true});
-        f.check.start(users(8));
-        f.check.start(users(2));
+        f.check.start(Users(8));
+        f.check.start(Users(2));
         QVERIFY(QTest::qWaitFor([&] { return f.server.requests().size() == WatchCheck::kAtOnce; }, 30000));
         QVERIFY(f.check.running());
         f.check.stop();

@@ -13,7 +13,7 @@ using namespace Tovrel;
 namespace {
 
 // windowBits as zlib takes them: 15 + 16 gzip, 15 zlib's format, -15 bare.
-QByteArray deflated(const QByteArray &bytes, int windowBits)
+QByteArray Deflated(const QByteArray &bytes, int windowBits)
 {
     z_stream stream{};
     deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
@@ -28,7 +28,7 @@ QByteArray deflated(const QByteArray &bytes, int windowBits)
     return out;
 }
 
-QByteArray brotli(const QByteArray &bytes)
+QByteArray Brotli(const QByteArray &bytes)
 {
     size_t size = BrotliEncoderMaxCompressedSize(size_t(bytes.size()));
     QByteArray out(qsizetype(size), '\0');
@@ -39,7 +39,7 @@ QByteArray brotli(const QByteArray &bytes)
     return out;
 }
 
-QByteArray zstd(const QByteArray &bytes)
+QByteArray Zstd(const QByteArray &bytes)
 {
     QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
     out.resize(qsizetype(ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 19)));
@@ -48,7 +48,7 @@ QByteArray zstd(const QByteArray &bytes)
 
 // What the decoder gives for the bytes fed in pieces of the size given;
 // null when it refuses them.
-QByteArray decoded(ContentDecoder &decoder, const QByteArray &bytes, qsizetype pieceBytes)
+QByteArray Decoded(ContentDecoder &decoder, const QByteArray &bytes, qsizetype pieceBytes)
 {
     QByteArray out;
     const auto keep = [&out](QByteArrayView piece) {
@@ -85,27 +85,27 @@ private slots:
                     qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(label), QLatin1String(sized.first))))
                     << coding << body << text;
             };
-            row("gzip", "gzip", deflated(text, 15 + 16));
-            row("deflate in zlib's format", "deflate", deflated(text, 15));
-            row("bare deflate", "deflate", deflated(text, -15));
-            row("brotli", "br", brotli(text));
-            row("zstd", "zstd", zstd(text));
+            row("gzip", "gzip", Deflated(text, 15 + 16));
+            row("deflate in zlib's format", "deflate", Deflated(text, 15));
+            row("bare deflate", "deflate", Deflated(text, -15));
+            row("brotli", "br", Brotli(text));
+            row("zstd", "zstd", Zstd(text));
             row("none", "identity", text);
-            row("gzip, then brotli", "gzip, br", brotli(deflated(text, 15 + 16)));
+            row("gzip, then brotli", "gzip, br", Brotli(Deflated(text, 15 + 16)));
         }
         QTest::newRow("two gzip members")
-            << QByteArray("gzip") << deflated("<r>fi", 31) + deflated("ne</r>", 31) << small;
-        QTest::newRow("two zstd frames") << QByteArray("zstd") << zstd("<r>fi") + zstd("ne</r>") << small;
+            << QByteArray("gzip") << Deflated("<r>fi", 31) + Deflated("ne</r>", 31) << small;
+        QTest::newRow("two zstd frames") << QByteArray("zstd") << Zstd("<r>fi") + Zstd("ne</r>") << small;
         QTest::newRow("bare deflate and a checksum after it")
-            << QByteArray("deflate") << deflated(small, -15) + "\x01\x02\x03\x04" << small;
+            << QByteArray("deflate") << Deflated(small, -15) + "\x01\x02\x03\x04" << small;
         QTest::newRow("empty gzip body") << QByteArray("gzip") << QByteArray() << QByteArray();
-        QTest::newRow("gzip cut short") << QByteArray("gzip") << deflated(small, 31).chopped(12) << QByteArray();
+        QTest::newRow("gzip cut short") << QByteArray("gzip") << Deflated(small, 31).chopped(12) << QByteArray();
         QTest::newRow("gzip with its block type broken")
-            << QByteArray("gzip") << deflated(small, 31).replace(10, 1, "\xFF") << QByteArray();
-        QTest::newRow("brotli cut short") << QByteArray("br") << brotli(large).chopped(10) << QByteArray();
-        QTest::newRow("zstd cut short") << QByteArray("zstd") << zstd(large).chopped(10) << QByteArray();
+            << QByteArray("gzip") << Deflated(small, 31).replace(10, 1, "\xFF") << QByteArray();
+        QTest::newRow("brotli cut short") << QByteArray("br") << Brotli(large).chopped(10) << QByteArray();
+        QTest::newRow("zstd cut short") << QByteArray("zstd") << Zstd(large).chopped(10) << QByteArray();
         QTest::newRow("gzip and what is no gzip after it")
-            << QByteArray("gzip") << deflated(small, 31) + "garbage" << QByteArray();
+            << QByteArray("gzip") << Deflated(small, 31) + "garbage" << QByteArray();
     }
     void codings()
     {
@@ -115,25 +115,25 @@ private slots:
         for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(4099), body.size() + 1}) {
             if (body.size() > 100'000 && piece < 3)
                 continue; // byte by byte, a large body takes long and shows nothing new
-            const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::For(coding);
+            const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::forCoding(coding);
             QVERIFY(decoder);
-            QCOMPARE(decoded(*decoder, body, std::max<qsizetype>(piece, 1)), unpacked);
+            QCOMPARE(Decoded(*decoder, body, std::max<qsizetype>(piece, 1)), unpacked);
         }
     }
 
     void unknownCodingsAreRefused()
     {
-        QVERIFY(!ContentDecoder::For("compress"));
-        QVERIFY(!ContentDecoder::For("gzip, x-lzw"));
+        QVERIFY(!ContentDecoder::forCoding("compress"));
+        QVERIFY(!ContentDecoder::forCoding("gzip, x-lzw"));
     }
 
     // The one who takes the output may stop the unpacking (a body past the
     // cap, a document that does not parse).
     void theOutputMayStopIt()
     {
-        const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::For("gzip");
+        const std::unique_ptr<ContentDecoder> decoder = ContentDecoder::forCoding("gzip");
         int pieces = 0;
-        const bool taken = decoder->take(deflated(QByteArray(1024 * 1024, 'x'), 31), [&pieces](QByteArrayView) {
+        const bool taken = decoder->take(Deflated(QByteArray(1024 * 1024, 'x'), 31), [&pieces](QByteArrayView) {
             ++pieces;
             return false;
         });

@@ -19,7 +19,7 @@ using namespace Tovrel;
 namespace {
 
 // The error a fetch ends with; none when it succeeds.
-std::optional<Error> fetchError(const QString &address, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+std::optional<Error> FetchError(const QString &address, std::chrono::milliseconds timeout = std::chrono::seconds(10))
 {
     try {
         HttpGet(address, FetchPolicy{timeout});
@@ -29,7 +29,7 @@ std::optional<Error> fetchError(const QString &address, std::chrono::millisecond
     return std::nullopt;
 }
 
-QByteArray gzip(const QByteArray &bytes)
+QByteArray Gzip(const QByteArray &bytes)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
@@ -102,7 +102,7 @@ private slots:
         // depend on how fast the machine is.
         const std::chrono::milliseconds timeout =
             target == QLatin1String("/stall") ? std::chrono::milliseconds(500) : std::chrono::seconds(60);
-        const std::optional<Error> error = fetchError(server.url(target), timeout);
+        const std::optional<Error> error = FetchError(server.url(target), timeout);
         if (kind < 0) {
             QVERIFY2(!error, error ? qPrintable(error->message()) : "");
         } else {
@@ -152,18 +152,18 @@ private slots:
         QTest::newRow("header line without a name") << ": x\n\n" + document << document << -1;
         QTest::newRow("interim reply first")
             << "\n\n!HTTP/1.1 200 OK\nContent-Length: 11\n\n" + document << document << -1;
-        QTest::newRow("gzip") << "Content-Encoding: gzip\n\n" + gzip(document) << document << -1;
+        QTest::newRow("gzip") << "Content-Encoding: gzip\n\n" + Gzip(document) << document << -1;
         QTest::newRow("deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(4) << document << -1;
         QTest::newRow("raw deflate") << "Content-Encoding: deflate\n\n" + qCompress(document).mid(6).chopped(4)
                                      << document << -1;
         QTest::newRow("two gzip members")
-            << "Content-Encoding: gzip\n\n" + gzip("<r>fi") + gzip("ne</r>") << document << -1;
+            << "Content-Encoding: gzip\n\n" + Gzip("<r>fi") + Gzip("ne</r>") << document << -1;
         const QByteArray large = "<r>" + QByteArray(1024 * 1024, 'x') + "</r>";
         QTest::newRow("raw deflate, output past zlib's buffer")
             << "Content-Encoding: deflate\n\n" + qCompress(large).mid(6).chopped(4) << large << -1;
-        QTest::newRow("gzip cut short") << "Content-Encoding: gzip\n\n" + gzip(document).chopped(12) << QByteArray()
+        QTest::newRow("gzip cut short") << "Content-Encoding: gzip\n\n" + Gzip(document).chopped(12) << QByteArray()
                                         << damaged;
-        QByteArray broken = gzip(document);
+        QByteArray broken = Gzip(document);
         broken[10] = '\xFF'; // the first block's type: one deflate reserves
         QTest::newRow("gzip broken") << "Content-Encoding: gzip\n\n" + broken << QByteArray() << damaged;
         QTest::newRow("brotli") << "Content-Encoding: br\n\n" + QByteArray::fromBase64("DwWAPHI+ZmluZTwvcj4D")
@@ -240,7 +240,7 @@ private slots:
         server.route(
             QStringLiteral("/feed"),
             TestServer::Reply{.status = 302, .headers = {{"Location", location.replace("{closed}", ClosedPort())}}});
-        const std::optional<Error> error = fetchError(server.url(QStringLiteral("/feed")), std::chrono::seconds(60));
+        const std::optional<Error> error = FetchError(server.url(QStringLiteral("/feed")), std::chrono::seconds(60));
         QVERIFY2(error, "no error");
         QCOMPARE(error->kind(), kind);
         QVERIFY2(
@@ -253,7 +253,7 @@ private slots:
     {
         const QString address =
             QStringLiteral("http://user:secret@127.0.0.1:%1/feed").arg(QString::fromLatin1(ClosedPort()));
-        const std::optional<Error> error = fetchError(address);
+        const std::optional<Error> error = FetchError(address);
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::Network);
         QVERIFY2(!error->message().contains(QLatin1String("secret")), qPrintable(error->message()));
@@ -326,7 +326,7 @@ private slots:
         trusting.trustedCertificates = HttpsRedirector::kCertificate;
         QCOMPARE(HttpGet(server.url(QStringLiteral("/feed.xml")), trusting).bytes, QByteArray("<rss/>"));
         QVERIFY(QTest::qWaitFor([&] { return server.log().contains("recv HEADERS frame"); }, 10000));
-        const std::optional<Error> untrusted = fetchError(server.url(QStringLiteral("/feed.xml")));
+        const std::optional<Error> untrusted = FetchError(server.url(QStringLiteral("/feed.xml")));
         QVERIFY(untrusted);
         QCOMPARE(untrusted->kind(), Error::Kind::Network);
     }
@@ -334,7 +334,7 @@ private slots:
     void theStatusIsKept()
     {
         TestServer server;
-        const std::optional<Error> error = fetchError(server.url(QStringLiteral("/missing")));
+        const std::optional<Error> error = FetchError(server.url(QStringLiteral("/missing")));
         QVERIFY(error);
         QCOMPARE(error->details().status, 404);
     }
@@ -363,7 +363,7 @@ private slots:
     void connectionRefused()
     {
         const QString address = QStringLiteral("http://127.0.0.1:%1/feed").arg(QString::fromLatin1(ClosedPort()));
-        const std::optional<Error> error = fetchError(address);
+        const std::optional<Error> error = FetchError(address);
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::Network);
         QCOMPARE(error->details().subject, address);

@@ -23,7 +23,7 @@ constexpr int kRounds = 100;
 // Enough entries that a save takes a while, so kills land inside one.
 constexpr int kStartingEntries = 20000;
 
-QByteArray startingList()
+QByteArray StartingList()
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<list>\n";
     for (int i = 0; i < kStartingEntries; ++i)
@@ -33,7 +33,7 @@ QByteArray startingList()
 }
 
 // The watch view's lines of the file; the error's message when it does not open.
-QStringList linesOf(const QString &path, QString &error)
+QStringList LinesOf(const QString &path, QString &error)
 {
     QStringList lines;
     try {
@@ -47,7 +47,7 @@ QStringList linesOf(const QString &path, QString &error)
     return lines;
 }
 
-QStringList addedLines(const QString &prefix, int count)
+QStringList AddedLines(const QString &prefix, int count)
 {
     QStringList lines;
     for (int n = 0; n < count; ++n)
@@ -58,7 +58,7 @@ QStringList addedLines(const QString &prefix, int count)
 // Whether the process has a file open in the folder: once it has read the
 // watch list, only a save opens one there, for the new file. Linux shows a
 // process's open files under /proc, the new file too while it has no name.
-bool hasFileOpenIn(qint64 pid, const QString &folder)
+bool HasFileOpenIn(qint64 pid, const QString &folder)
 {
     const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
     const QStringList entries = descriptors.entryList(QDir::Files | QDir::System);
@@ -80,10 +80,10 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("list.xml"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(startingList());
+        file.write(StartingList());
         file.close();
         QString error;
-        QStringList expected = linesOf(path, error);
+        QStringList expected = LinesOf(path, error);
         QCOMPARE(expected.size(), kStartingEntries);
 
         // The same moments on every run.
@@ -107,7 +107,7 @@ private slots:
             if (whileWriting) {
                 QElapsedTimer waited;
                 waited.start();
-                while (!hasFileOpenIn(helper.processId(), dir.path()))
+                while (!HasFileOpenIn(helper.processId(), dir.path()))
                     QVERIFY(waited.elapsed() < 10000);
             } else {
                 QThread::usleep(random.bounded(100000u));
@@ -122,11 +122,11 @@ private slots:
             killedMidSave += midSave;
             killedWhileWriting += midSave && whileWriting;
 
-            const QStringList lines = linesOf(path, error);
+            const QStringList lines = LinesOf(path, error);
             QVERIFY2(error.isEmpty(), qPrintable(QStringLiteral("round %1: %2").arg(round).arg(error)));
             // The save under way may have been complete before its "saved" was printed.
-            const QStringList before = expected + addedLines(prefix, saved);
-            const QStringList after = expected + addedLines(prefix, saved + 1);
+            const QStringList before = expected + AddedLines(prefix, saved);
+            const QStringList after = expected + AddedLines(prefix, saved + 1);
             QVERIFY2(
                 lines == before || (midSave && lines == after),
                 qPrintable(

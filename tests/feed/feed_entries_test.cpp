@@ -11,13 +11,13 @@ using namespace Tovrel;
 
 namespace {
 
-FeedEntries read(const QByteArray &xml)
+FeedEntries Read(const QByteArray &xml)
 {
     const std::shared_ptr<xmlDoc> document = ParseXml(xml, QStringLiteral("feed.xml"));
     return ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
 }
 
-QByteArray feed(const QByteArray &items)
+QByteArray Feed(const QByteArray &items)
 {
     return "<rss><channel><title>t</title>" + items + "</channel></rss>";
 }
@@ -44,7 +44,7 @@ private slots:
     {
         QFETCH(QByteArray, item);
         QFETCH(QString, key);
-        const FeedEntries entries = read(feed(item));
+        const FeedEntries entries = Read(Feed(item));
         QCOMPARE(entries.root, FeedEntries::Root::Rss);
         QCOMPARE(entries.entries.size(), 1);
         QCOMPARE(entries.entries[0].key, key);
@@ -54,7 +54,7 @@ private slots:
     {
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<FeedEntries::Root>("root");
-        QTest::newRow("rss") << feed({}) << FeedEntries::Root::Rss;
+        QTest::newRow("rss") << Feed({}) << FeedEntries::Root::Rss;
         QTest::newRow("permission denied")
             << QByteArray("<e>对不起，您无权访问该用户的日志</e>") << FeedEntries::Root::PermissionDenied;
         QTest::newRow("other") << QByteArray("<RSS/>") << FeedEntries::Root::Other;
@@ -63,14 +63,14 @@ private slots:
     {
         QFETCH(QByteArray, xml);
         QFETCH(FeedEntries::Root, root);
-        QCOMPARE(read(xml).root, root);
+        QCOMPARE(Read(xml).root, root);
     }
 
     // As the entry list does: every node after the first item counts, and a
     // title that is not plain text ends the reading.
     void readingFollowsTheListing()
     {
-        const FeedEntries entries = read(feed("<x/><item><title>a</title></item><other><title>b</title></other>"
+        const FeedEntries entries = Read(Feed("<x/><item><title>a</title></item><other><title>b</title></other>"
                                               "<item><title>c<b/></title></item><item><title>d</title></item>"));
         QCOMPARE(entries.entries.size(), 2);
         QCOMPARE(entries.entries[1].title, QStringLiteral("b"));

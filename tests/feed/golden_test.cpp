@@ -20,7 +20,7 @@ namespace {
 
 const QString kFeeds = QStringLiteral(TOVREL_TEST_DATA "/feeds");
 
-QString errorLine(const Error &error)
+QString ErrorLine(const Error &error)
 {
     return QString::fromLatin1(QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()))) + QLatin1Char(' ')
         + error.details().subject;
@@ -28,52 +28,52 @@ QString errorLine(const Error &error)
 
 // Runs a callable; the error it ends on, as a line of the dump.
 template <typename Step>
-QString failureOf(Step step)
+QString FailureOf(Step step)
 {
     try {
         step();
     } catch (const Error &error) {
-        return errorLine(error);
+        return ErrorLine(error);
     }
     return {};
 }
 
-QString quoted(const QString &text)
+QString Quoted(const QString &text)
 {
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
 }
 
-QString dump(const QString &path)
+QString Dump(const QString &path)
 {
     QStringList out;
     XmlDocument document;
-    if (const QString failed = failureOf([&] { document.Load(path); }); !failed.isEmpty())
+    if (const QString failed = FailureOf([&] { document.Load(path); }); !failed.isEmpty())
         return QStringLiteral("load error: ") + failed.section(QLatin1Char(' '), 0, 0) + QLatin1Char('\n');
 
     SharedState state;
     FeedListing listing;
-    const QString listingError = failureOf([&] { listing = ListFeed(document, state, QStringLiteral("BANNER")); });
+    const QString listingError = FailureOf([&] { listing = ListFeed(document, state, QStringLiteral("BANNER")); });
     out << QStringLiteral("root: ") + state.rootNode.NodeName();
     if (!listing.isRss || !listingError.isEmpty()) {
         QString text;
-        const QString textError = failureOf([&] { text = state.rootNode.Text(); });
-        out << QStringLiteral("root text: ") + (textError.isEmpty() ? quoted(text) : textError);
+        const QString textError = FailureOf([&] { text = state.rootNode.Text(); });
+        out << QStringLiteral("root text: ") + (textError.isEmpty() ? Quoted(text) : textError);
     }
     if (!listingError.isEmpty())
         out << QStringLiteral("listing error: ") + listingError;
     if (!listing.isRss)
         return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
-    out << QStringLiteral("caption: ") + quoted(listing.caption);
+    out << QStringLiteral("caption: ") + Quoted(listing.caption);
     out << QStringLiteral("lines: %1").arg(listing.entries.lines.size());
     for (const QString &line : listing.entries.lines)
-        out << QStringLiteral("  ") + quoted(line);
-    if (const QString failed = failureOf([&] { listing.entries.rethrowFailure(); }); !failed.isEmpty())
+        out << QStringLiteral("  ") + Quoted(line);
+    if (const QString failed = FailureOf([&] { listing.entries.rethrowFailure(); }); !failed.isEmpty())
         out << QStringLiteral("entries end on: ") + failed;
     const Tblog_class &blog = *state.currentBlog;
-    out << QStringLiteral("record: title ") + quoted(blog.title) + QStringLiteral(", link ") + quoted(blog.link)
-            + QStringLiteral(", pubDate ") + quoted(blog.pubDate);
-    out << QStringLiteral("record description: ") + quoted(blog.description);
+    out << QStringLiteral("record: title ") + Quoted(blog.title) + QStringLiteral(", link ") + Quoted(blog.link)
+            + QStringLiteral(", pubDate ") + Quoted(blog.pubDate);
+    out << QStringLiteral("record description: ") + Quoted(blog.description);
     for (int line = 0; line < listing.entries.lines.size(); ++line) {
         const std::optional<EntryText> entry = EntryToShow(state, line);
         if (!entry) {
@@ -81,9 +81,9 @@ QString dump(const QString &path)
             continue;
         }
         QStringList shown;
-        const QString failed = failureOf([&] {
-            shown << quoted(entry->title()) << quoted(entry->link()) << quoted(entry->description())
-                  << quoted(entry->updateTime());
+        const QString failed = FailureOf([&] {
+            shown << Quoted(entry->title()) << Quoted(entry->link()) << Quoted(entry->description())
+                  << Quoted(entry->updateTime());
         });
         out << QStringLiteral("display %1: ").arg(line) + shown.join(QStringLiteral(" | "))
                 + (failed.isEmpty() ? QString() : QStringLiteral(" then ") + failed);
@@ -93,7 +93,7 @@ QString dump(const QString &path)
 
 // The document bytes give, parsed as they arrive in pieces of the size given
 // (0: whole), written out again; or the error they end on.
-QByteArray parsedInPieces(const QByteArray &bytes, qsizetype piece)
+QByteArray ParsedInPieces(const QByteArray &bytes, qsizetype piece)
 {
     DocumentParser parser(QStringLiteral("feed.xml"));
     try {
@@ -102,7 +102,7 @@ QByteArray parsedInPieces(const QByteArray &bytes, qsizetype piece)
             parser.take(QByteArrayView(bytes).sliced(at, std::min(piece ? piece : bytes.size(), bytes.size() - at)));
         parser.end();
     } catch (const Error &error) {
-        return "error: " + errorLine(error).toUtf8() + ' ' + error.details().detail.toUtf8();
+        return "error: " + ErrorLine(error).toUtf8() + ' ' + error.details().detail.toUtf8();
     }
     xmlChar *text = nullptr;
     int size = 0;
@@ -129,7 +129,7 @@ private slots:
     void feeds()
     {
         QFETCH(QString, feed);
-        const QString actual = dump(QDir(kFeeds).filePath(feed));
+        const QString actual = Dump(QDir(kFeeds).filePath(feed));
         const QString expectedPath = QDir(kFeeds).filePath(feed.chopped(4) + QStringLiteral(".expected"));
         QFile expectedFile(expectedPath);
         if (qEnvironmentVariableIntValue("TOVREL_UPDATE_GOLDEN")) {
@@ -150,9 +150,9 @@ private slots:
         QFile file(QDir(kFeeds).filePath(feed));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        const QByteArray whole = parsedInPieces(bytes, 0);
+        const QByteArray whole = ParsedInPieces(bytes, 0);
         for (const qsizetype piece : {1, 2, 3, 5, 255, 257})
-            QCOMPARE(parsedInPieces(bytes, piece), whole);
+            QCOMPARE(ParsedInPieces(bytes, piece), whole);
     }
 };
 

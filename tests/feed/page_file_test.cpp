@@ -19,7 +19,7 @@ namespace {
 
 const QString kApplication = QStringLiteral("tovrel-page-file-test");
 
-std::optional<Error> writeError(const QString &body)
+std::optional<Error> WriteError(const QString &body)
 {
     try {
         WritePageFile(body);
@@ -30,13 +30,13 @@ std::optional<Error> writeError(const QString &body)
 }
 
 // The message of the error a write ends with; empty when it succeeds.
-QString writeFailure(const QString &body)
+QString WriteFailure(const QString &body)
 {
-    const std::optional<Error> error = writeError(body);
+    const std::optional<Error> error = WriteError(body);
     return error ? error->message() : QString();
 }
 
-QByteArray contents(const QString &path)
+QByteArray Contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
@@ -78,9 +78,9 @@ private slots:
         const Environment home("HOME", home_);
         const Environment cache("XDG_CACHE_HOME", cacheHome.replace(QStringLiteral("{work}"), work_->path()));
         const Workspace cwd(QByteArray{}); // where a relative folder would land
-        QCOMPARE(writeFailure(QStringLiteral("<p>body</p>")), QString());
+        QCOMPARE(WriteFailure(QStringLiteral("<p>body</p>")), QString());
         QCOMPARE(PageFilePath(), folder + QStringLiteral("/rss_qq.html"));
-        QCOMPARE(contents(PageFilePath()), QByteArray("<p>body</p>"));
+        QCOMPARE(Contents(PageFilePath()), QByteArray("<p>body</p>"));
         QCOMPARE(QDir(cwd.path(QStringLiteral("."))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
@@ -91,15 +91,15 @@ private slots:
         const Environment home("HOME", QString());
         const Environment cache("XDG_CACHE_HOME", QString());
         const bool rootCacheBefore = QFileInfo::exists(QStringLiteral("/.cache/") + kApplication);
-        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        const std::optional<Error> error = WriteError(QStringLiteral("body"));
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::File);
         QVERIFY(!error->details().subject.isEmpty());
         QCOMPARE(QFileInfo::exists(QStringLiteral("/.cache/") + kApplication), rootCacheBefore);
 
         const Environment absolute("XDG_CACHE_HOME", work_->path());
-        QCOMPARE(writeFailure(QStringLiteral("body")), QString());
-        QCOMPARE(contents(work_->path() + QLatin1Char('/') + kApplication + QStringLiteral("/rss_qq.html")),
+        QCOMPARE(WriteFailure(QStringLiteral("body")), QString());
+        QCOMPARE(Contents(work_->path() + QLatin1Char('/') + kApplication + QStringLiteral("/rss_qq.html")),
                  QByteArray("body"));
     }
 
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(QFile::setPermissions(elsewhere, QFileDevice::Permissions(0x7755)));
         QVERIFY(QFile::link(elsewhere, folder));
 
-        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        const std::optional<Error> error = WriteError(QStringLiteral("body"));
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::File);
         QCOMPARE(error->details().subject, folder);
@@ -127,7 +127,7 @@ private slots:
     {
         const Environment home("HOME", home_);
         const Environment cache("XDG_CACHE_HOME", QString());
-        QCOMPARE(writeFailure(QStringLiteral("first")), QString());
+        QCOMPARE(WriteFailure(QStringLiteral("first")), QString());
         const QString target = work_->path() + QStringLiteral("/target.txt");
         QFile file(target);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("untouched") == 9);
@@ -135,11 +135,11 @@ private slots:
         QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6644)));
         QVERIFY(QFile::remove(PageFilePath()) && QFile::link(target, PageFilePath()));
 
-        QCOMPARE(writeFailure(QStringLiteral("second")), QString());
-        QCOMPARE(contents(target), QByteArray("untouched"));
+        QCOMPARE(WriteFailure(QStringLiteral("second")), QString());
+        QCOMPARE(Contents(target), QByteArray("untouched"));
         QCOMPARE(QFileInfo(target).permissions(), QFileDevice::Permissions(0x6644));
         QVERIFY(!QFileInfo(PageFilePath()).isSymLink());
-        QCOMPARE(contents(PageFilePath()), QByteArray("second"));
+        QCOMPARE(Contents(PageFilePath()), QByteArray("second"));
     }
 
     void aFolderOfAnotherUserIsRefused()
@@ -152,7 +152,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
 
-        const std::optional<Error> error = writeError(QStringLiteral("body"));
+        const std::optional<Error> error = WriteError(QStringLiteral("body"));
         QVERIFY(error);
         QCOMPARE(error->kind(), Error::Kind::File);
         QCOMPARE(error->details().subject, folder);
@@ -168,7 +168,7 @@ private slots:
         const QString folder = home_ + QStringLiteral("/.cache/") + kApplication;
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
-        QCOMPARE(writeFailure(QStringLiteral("body")), QString());
+        QCOMPARE(WriteFailure(QStringLiteral("body")), QString());
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
         QCOMPARE(QFileInfo(PageFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
     }

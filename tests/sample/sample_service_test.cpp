@@ -20,17 +20,17 @@ namespace {
 constexpr std::chrono::seconds kTimeout(10);
 const QString kPermissionDenied = QStringLiteral("对不起，您无权访问该用户的日志");
 
-FetchedBody get(const QString &address)
+FetchedBody Get(const QString &address)
 {
     return HttpGet(address, FetchPolicy{kTimeout});
 }
 
 // The addresses a page or an entry body refers to on the service itself.
-QStringList localReferences(const QString &html, const QString &host)
+QStringList LocalReferences(const QString &html, const QString &host)
 {
-    static const QRegularExpression reference(QStringLiteral("(?:href|src)=\"([^\"#]*)\""));
+    static const QRegularExpression kReference(QStringLiteral("(?:href|src)=\"([^\"#]*)\""));
     QStringList addresses;
-    for (const auto &match : reference.globalMatch(html)) {
+    for (const auto &match : kReference.globalMatch(html)) {
         const QString address = match.captured(1);
         if (address.startsWith(QLatin1Char('/')))
             addresses << QStringLiteral("http://") + host + address;
@@ -40,7 +40,7 @@ QStringList localReferences(const QString &html, const QString &host)
     return addresses;
 }
 
-bool isUtf8(const QByteArray &bytes)
+bool IsUtf8(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
@@ -49,7 +49,7 @@ bool isUtf8(const QByteArray &bytes)
 
 // Every byte above ASCII belongs to a two-byte GB2312 code: a lead byte of
 // the symbol rows (A1-A9) or the hanzi rows (B0-F7), a trail byte A1-FE.
-bool isGb2312(const QByteArray &bytes)
+bool IsGb2312(const QByteArray &bytes)
 {
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         const auto lead = uchar(bytes[i]);
@@ -64,13 +64,13 @@ bool isGb2312(const QByteArray &bytes)
     return true;
 }
 
-QByteArray declaredEncoding(const QByteArray &xml)
+QByteArray DeclaredEncoding(const QByteArray &xml)
 {
-    static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*\\sencoding=\"([^\"]+)\""));
-    return declaration.match(QString::fromLatin1(xml.left(100))).captured(1).toLatin1();
+    static const QRegularExpression kDeclaration(QStringLiteral("^<\\?xml[^>]*\\sencoding=\"([^\"]+)\""));
+    return kDeclaration.match(QString::fromLatin1(xml.left(100))).captured(1).toLatin1();
 }
 
-quint16 freePort()
+quint16 FreePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
@@ -111,17 +111,17 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(QStringList, mentions);
-        const FetchedBody page = get(service_.url(target));
+        const FetchedBody page = Get(service_.url(target));
         QCOMPARE(page.charset.toLower(), QByteArray("utf-8"));
-        QVERIFY(isUtf8(page.bytes));
+        QVERIFY(IsUtf8(page.bytes));
         const QString html = QString::fromUtf8(page.bytes);
         QVERIFY(html.contains(QLatin1String("<meta charset=\"utf-8\">")));
         for (const QString &mention : mentions)
             QVERIFY2(html.contains(mention), qPrintable(mention));
-        const QStringList references = localReferences(html, service_.host());
+        const QStringList references = LocalReferences(html, service_.host());
         QVERIFY(!references.isEmpty());
         for (const QString &address : references)
-            QVERIFY(!get(address).bytes.isEmpty());
+            QVERIFY(!Get(address).bytes.isEmpty());
     }
 
     void feeds_data()
@@ -156,14 +156,14 @@ private slots:
         QFETCH(int, entries);
         QFETCH(bool, withImage);
 
-        const FetchedBody raw = get(service_.url(target));
-        QCOMPARE(declaredEncoding(raw.bytes), encoding);
+        const FetchedBody raw = Get(service_.url(target));
+        QCOMPARE(DeclaredEncoding(raw.bytes), encoding);
         QCOMPARE(raw.charset.toLower(), encoding);
         if (encoding == "gb2312") {
-            QVERIFY(!isUtf8(raw.bytes));
-            QVERIFY(isGb2312(raw.bytes));
+            QVERIFY(!IsUtf8(raw.bytes));
+            QVERIFY(IsGb2312(raw.bytes));
         } else {
-            QVERIFY(isUtf8(raw.bytes));
+            QVERIFY(IsUtf8(raw.bytes));
         }
 
         XmlDocument feed(FetchPolicy{kTimeout});
@@ -193,10 +193,10 @@ private slots:
             QVERIFY(!ChildText(item, QStringLiteral("pubDate")).isEmpty());
             QVERIFY2(body.contains(QLatin1String("</p>")), qPrintable(body)); // an HTML body
             links.insert(link);
-            const QString fullVersion = QString::fromUtf8(get(link).bytes);
+            const QString fullVersion = QString::fromUtf8(Get(link).bytes);
             QVERIFY2(fullVersion.contains(title) && fullVersion.contains(body), qPrintable(link));
-            for (const QString &address : localReferences(body, service_.host())) {
-                QCOMPARE(get(address).bytes.left(4), QByteArray("<svg"));
+            for (const QString &address : LocalReferences(body, service_.host())) {
+                QCOMPARE(Get(address).bytes.left(4), QByteArray("<svg"));
                 ++images;
             }
         }
@@ -245,7 +245,7 @@ private slots:
     {
         QFETCH(QString, target);
         try {
-            get(service_.url(target));
+            Get(service_.url(target));
             QFAIL("the address answered");
         } catch (const Error &error) {
             QVERIFY2(error.message().contains(QLatin1String("404")), qPrintable(error.message()));
@@ -254,11 +254,11 @@ private slots:
 
     void listensOnTheGivenPort()
     {
-        const quint16 port = freePort();
+        const quint16 port = FreePort();
         QVERIFY(port != 0);
         SampleServiceProcess service({QString::number(port)});
         QCOMPARE(service.port(), port);
-        QVERIFY(!get(service.url(QStringLiteral("/feed"))).bytes.isEmpty());
+        QVERIFY(!Get(service.url(QStringLiteral("/feed"))).bytes.isEmpty());
     }
 
     void refusesABusyPortOrABadArgument_data()

@@ -28,7 +28,7 @@ namespace {
 
 // The rows a statement gives, read from the file as another program would,
 // beside any store open on it.
-QList<QVariantList> rows(const QString &path, const QString &statement)
+QList<QVariantList> Rows(const QString &path, const QString &statement)
 {
     static int connections = 0;
     const QString name = QStringLiteral("entry-store-test-%1").arg(connections++);
@@ -54,19 +54,19 @@ QList<QVariantList> rows(const QString &path, const QString &statement)
     return result;
 }
 
-QVariant valueOf(const QString &path, const QString &statement)
+QVariant ValueOf(const QString &path, const QString &statement)
 {
-    const QList<QVariantList> found = rows(path, statement);
+    const QList<QVariantList> found = Rows(path, statement);
     return found.isEmpty() ? QVariant() : found.first().value(0);
 }
 
 // Whether a value read is the one expected, an SQL NULL a null QVariant.
-bool same(const QVariant &read, const QVariant &expected)
+bool Same(const QVariant &read, const QVariant &expected)
 {
     return read.isNull() || expected.isNull() ? read.isNull() == expected.isNull() : read == expected;
 }
 
-QList<SeenEntry> entriesOf(const QStringList &keys)
+QList<SeenEntry> EntriesOf(const QStringList &keys)
 {
     QList<SeenEntry> entries;
     for (const QString &key : keys)
@@ -74,13 +74,13 @@ QList<SeenEntry> entriesOf(const QStringList &keys)
     return entries;
 }
 
-QByteArray contents(const QString &path)
+QByteArray Contents(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void write(const QString &path, const QByteArray &bytes)
+void Write(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -88,16 +88,16 @@ void write(const QString &path, const QByteArray &bytes)
 }
 
 // Overwrites one page of a database file with what no page holds.
-void garblePage(const QString &path, int page, int from = 0)
+void GarblePage(const QString &path, int page, int from = 0)
 {
-    const int pageSize = valueOf(path, QStringLiteral("PRAGMA page_size")).toInt();
+    const int pageSize = ValueOf(path, QStringLiteral("PRAGMA page_size")).toInt();
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite) || !file.seek(qint64(page - 1) * pageSize + from))
         qFatal("cannot open %s", qPrintable(path));
     file.write(QByteArray(pageSize - from, '\xa5'));
 }
 
-int modeOf(const QString &path)
+int ModeOf(const QString &path)
 {
     struct stat status {};
     return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
@@ -160,11 +160,11 @@ private slots:
         EntryStore store(path_, clock());
         const QString feed = QStringLiteral("http://feeds.example/1");
         if (recordedBefore)
-            store.record(feed, entriesOf(before));
+            store.record(feed, EntriesOf(before));
         for (const QString &key : read)
             store.markRead(feed, key);
 
-        const RecordedFeed recorded = store.record(feed, entriesOf(keys));
+        const RecordedFeed recorded = store.record(feed, EntriesOf(keys));
         QCOMPARE(recorded.firstTime, firstTime);
         QCOMPARE(recorded.newKeys, newKeys);
         QCOMPARE(recorded.unread, unread);
@@ -195,7 +195,7 @@ private slots:
         now_ = now_.addSecs(60);
         store.markRead(feed, entries.at(1).key); // read already: the first time stays
 
-        const QList<QVariantList> kept = rows(path_,
+        const QList<QVariantList> kept = Rows(path_,
                                               QStringLiteral("SELECT f.address, e.key, e.title, e.first_seen, "
                                                              "e.read_at FROM entries e JOIN feeds f "
                                                              "ON f.id = e.feed ORDER BY e.first_seen, e.key"));
@@ -207,7 +207,7 @@ private slots:
         QCOMPARE(kept.size(), expected.size());
         for (qsizetype row = 0; row < kept.size(); ++row)
             for (qsizetype column = 0; column < expected.at(row).size(); ++column)
-                QVERIFY2(same(kept.at(row).at(column), expected.at(row).at(column)),
+                QVERIFY2(Same(kept.at(row).at(column), expected.at(row).at(column)),
                          qPrintable(QStringLiteral("row %1, column %2: %3")
                                         .arg(row)
                                         .arg(column)
@@ -221,9 +221,9 @@ private slots:
     {
         EntryStore store(path_, clock());
         const QString a = QStringLiteral("feed a"), b = QStringLiteral("feed b"), c = QStringLiteral("feed c");
-        store.record(a, entriesOf({"1", "2", "3"}));
-        store.record(b, entriesOf({"1", "2"}));
-        store.record(c, entriesOf({"1"}));
+        store.record(a, EntriesOf({"1", "2", "3"}));
+        store.record(b, EntriesOf({"1", "2"}));
+        store.record(c, EntriesOf({"1"}));
         store.markAllRead(b);
         store.markRead(a, QStringLiteral("2"));
         store.markRead(a, QStringLiteral("never listed"));
@@ -235,11 +235,11 @@ private slots:
 
         // Read all, then the feed lists one more: only that one is unread.
         store.markAllRead(a);
-        const RecordedFeed recorded = store.record(a, entriesOf({"4", "3", "2", "1"}));
+        const RecordedFeed recorded = store.record(a, EntriesOf({"4", "3", "2", "1"}));
         QCOMPARE(recorded.unread, (QList<bool>{true, false, false, false}));
         QCOMPARE(recorded.unreadCount, 1);
         QCOMPARE(store.unreadCounts(), (QHash<QString, int>{{a, 1}, {c, 1}}));
-        QCOMPARE(valueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE read_at IS NULL")).toInt(), 2);
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE read_at IS NULL")).toInt(), 2);
     }
 
     // The hash is written into stores: the same key must give the same
@@ -267,7 +267,7 @@ private slots:
     void aFirstVersionStoreIsBroughtUpToDate()
     {
         const auto hashOf = [](const char *key) { return QString::number(EntryHash(QString::fromUtf8(key))); };
-        rows(path_,
+        Rows(path_,
              QStringLiteral("PRAGMA journal_mode = WAL;"
                             "CREATE TABLE feeds (id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE);"
                             "CREATE TABLE entries (feed INTEGER NOT NULL REFERENCES feeds (id), "
@@ -284,9 +284,9 @@ private slots:
         EntryStore store(path_, clock());
         QVERIFY(store.available());
         QVERIFY(!store.takeProblem());
-        QCOMPARE(valueOf(path_, QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
+        QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
         QCOMPARE(store.unreadCounts(), (QHash<QString, int>{{"feed a", 2}, {"feed c", 1}}));
-        const RecordedFeed recorded = store.record(QStringLiteral("feed a"), entriesOf({"z", "y", "w"}));
+        const RecordedFeed recorded = store.record(QStringLiteral("feed a"), EntriesOf({"z", "y", "w"}));
         QCOMPARE(recorded.firstTime, false);
         QCOMPARE(recorded.newKeys, QStringList{"w"});
         QCOMPARE(recorded.unread, (QList<bool>{true, false, true}));
@@ -296,16 +296,16 @@ private slots:
     // A store made by a newer version of the program is left as it is.
     void aNewerStoreIsLeftAlone()
     {
-        rows(path_,
+        Rows(path_,
              QStringLiteral("PRAGMA journal_mode = WAL; CREATE TABLE later (anything); PRAGMA user_version = %1")
                  .arg(kSchemaVersion + 1));
-        const QByteArray bytes = contents(path_);
+        const QByteArray bytes = Contents(path_);
         EntryStore store(path_, clock());
         QVERIFY(!store.available());
         const std::optional<Error> problem = store.takeProblem();
         QVERIFY(problem);
         QCOMPARE(problem->kind(), Error::Kind::File);
-        QCOMPARE(contents(path_), bytes);
+        QCOMPARE(Contents(path_), bytes);
         QCOMPARE(QDir(work_->path()).entryList({"*damaged*"}), QStringList());
     }
 
@@ -332,33 +332,33 @@ private slots:
         const QString feed = QStringLiteral("feed");
         const QByteArray log = damage == QLatin1StringView("text and log") ? QByteArray(4096, 'L') : QByteArray();
         if (damage.startsWith(QLatin1StringView("text"))) {
-            write(path_, QByteArray("This is no database, only text that took its name.\n").repeated(100));
+            Write(path_, QByteArray("This is no database, only text that took its name.\n").repeated(100));
             if (!log.isEmpty()) {
-                write(path_ + QStringLiteral("-wal"), log);
-                write(path_ + QStringLiteral("-shm"), QByteArray(32768, 'S'));
+                Write(path_ + QStringLiteral("-wal"), log);
+                Write(path_ + QStringLiteral("-shm"), QByteArray(32768, 'S'));
             }
         } else if (damage == QLatin1StringView("zeros")) {
-            write(path_, QByteArray(8192, '\0'));
+            Write(path_, QByteArray(8192, '\0'));
         } else {
-            EntryStore(path_, clock()).record(feed, entriesOf({"a", "b"}));
+            EntryStore(path_, clock()).record(feed, EntriesOf({"a", "b"}));
             const int page = damage == QLatin1StringView("entries")
-                ? valueOf(path_, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'entries'")).toInt()
+                ? ValueOf(path_, QStringLiteral("SELECT rootpage FROM sqlite_schema WHERE name = 'entries'")).toInt()
                 : 1;
-            garblePage(path_, page, page == 1 ? 100 : 0);
+            GarblePage(path_, page, page == 1 ? 100 : 0);
         }
         const QString stamped = path_ + QStringLiteral(".damaged-20260102-030405");
         if (earlierDamage)
-            write(stamped, "earlier");
+            Write(stamped, "earlier");
         const QString movedTo = earlierDamage ? stamped + QStringLiteral("-2") : stamped;
-        const QByteArray bytes = contents(path_);
+        const QByteArray bytes = Contents(path_);
 
         EntryStore store(path_, clock());
         QVERIFY(store.available());
         if (foundLater) {
             QVERIFY(!store.takeProblem());
-            QCOMPARE(contents(path_), bytes);
+            QCOMPARE(Contents(path_), bytes);
         }
-        const RecordedFeed recorded = store.record(feed, entriesOf({"b", "c"}));
+        const RecordedFeed recorded = store.record(feed, EntriesOf({"b", "c"}));
         QVERIFY(store.available());
         const std::optional<Error> problem = store.takeProblem();
         QVERIFY(problem);
@@ -366,14 +366,14 @@ private slots:
         QCOMPARE(problem->details().subject, path_);
         QVERIFY2(problem->message().contains(movedTo), qPrintable(problem->message()));
         QVERIFY(!store.takeProblem());
-        QCOMPARE(contents(movedTo), bytes);
+        QCOMPARE(Contents(movedTo), bytes);
         if (earlierDamage)
-            QCOMPARE(contents(stamped), QByteArray("earlier"));
+            QCOMPARE(Contents(stamped), QByteArray("earlier"));
         // SQLite, closing the damaged file, takes in its log where it can;
         // what it leaves goes with the file, never into the new store.
         if (QFileInfo::exists(movedTo + QStringLiteral("-wal")))
-            QCOMPARE(contents(movedTo + QStringLiteral("-wal")), log);
-        QVERIFY(log.isEmpty() || contents(path_ + QStringLiteral("-wal")) != log);
+            QCOMPARE(Contents(movedTo + QStringLiteral("-wal")), log);
+        QVERIFY(log.isEmpty() || Contents(path_ + QStringLiteral("-wal")) != log);
         QVERIFY(!QFileInfo::exists(movedTo + QStringLiteral("-shm")));
 
         // The new store: the feed starts afresh, and keeps marks again.
@@ -381,7 +381,7 @@ private slots:
         QCOMPARE(recorded.unread, (QList<bool>{true, true}));
         store.markRead(feed, QStringLiteral("c"));
         QCOMPARE(store.unreadCounts(), (QHash<QString, int>{{feed, 1}}));
-        QCOMPARE(valueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // Where no store can be kept the program goes on without marks: every
@@ -398,7 +398,7 @@ private slots:
     void anUnusablePlaceLeavesNoStore()
     {
         QFETCH(QString, place);
-        write(work_->filePath(QStringLiteral("file")), "a file");
+        Write(work_->filePath(QStringLiteral("file")), "a file");
         QVERIFY(QDir(work_->path()).mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::link(path_, work_->filePath(QStringLiteral("link"))));
         QVERIFY(::mkfifo(QFile::encodeName(work_->filePath(QStringLiteral("pipe"))).constData(), 0600) == 0);
@@ -406,7 +406,7 @@ private slots:
 
         EntryStore store(place, clock());
         QVERIFY(!store.available());
-        const RecordedFeed recorded = store.record(QStringLiteral("feed"), entriesOf({"a"}));
+        const RecordedFeed recorded = store.record(QStringLiteral("feed"), EntriesOf({"a"}));
         QCOMPARE(recorded.firstTime, false);
         QCOMPARE(recorded.newKeys, QStringList());
         QCOMPARE(recorded.unread, QList<bool>());
@@ -430,17 +430,17 @@ private slots:
         EntryStore first(path_, clock());
         EntryStore second(path_, clock());
         const QString feed = QStringLiteral("feed");
-        QCOMPARE(first.record(feed, entriesOf({"a", "b"})).firstTime, true);
-        const RecordedFeed seen = second.record(feed, entriesOf({"a", "b", "c"}));
+        QCOMPARE(first.record(feed, EntriesOf({"a", "b"})).firstTime, true);
+        const RecordedFeed seen = second.record(feed, EntriesOf({"a", "b", "c"}));
         QCOMPARE(seen.firstTime, false);
         QCOMPARE(seen.newKeys, QStringList{"c"});
         second.markRead(feed, QStringLiteral("a"));
         QCOMPARE(first.unreadCount(feed), 2);
-        QCOMPARE(first.record(feed, entriesOf({"a", "c"})).unread, (QList<bool>{false, true}));
+        QCOMPARE(first.record(feed, EntriesOf({"a", "c"})).unread, (QList<bool>{false, true}));
         first.markAllRead(feed);
         QCOMPARE(second.unreadCounts(), (QHash<QString, int>()));
         QVERIFY(first.available() && second.available());
-        QCOMPARE(valueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
     // A store kept busy by another writer beyond the busy timeout gives up
@@ -448,7 +448,7 @@ private slots:
     void aStoreHeldBusyTooLongGivesUp()
     {
         EntryStore store(path_, clock());
-        store.record(QStringLiteral("feed"), entriesOf({"a", "b"}));
+        store.record(QStringLiteral("feed"), EntriesOf({"a", "b"}));
         {
             QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
             other.setDatabaseName(path_);
@@ -463,7 +463,7 @@ private slots:
         const std::optional<Error> problem = store.takeProblem();
         QVERIFY(problem);
         QCOMPARE(problem->kind(), Error::Kind::File);
-        QCOMPARE(valueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         QCOMPARE(EntryStore(path_, clock()).unreadCount(QStringLiteral("feed")), 2);
     }
 
@@ -520,16 +520,16 @@ private slots:
         if (loose) {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
-            write(path, {});
+            Write(path, {});
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
         }
         EntryStore store(path, clock());
-        store.record(QStringLiteral("feed"), entriesOf({"a"}));
+        store.record(QStringLiteral("feed"), EntriesOf({"a"}));
         QVERIFY(store.available());
-        QCOMPARE(modeOf(folder), folderMode);
-        QCOMPARE(modeOf(path), 0600);
-        QCOMPARE(modeOf(path + QStringLiteral("-wal")), 0600);
-        QCOMPARE(modeOf(path + QStringLiteral("-shm")), 0600);
+        QCOMPARE(ModeOf(folder), folderMode);
+        QCOMPARE(ModeOf(path), 0600);
+        QCOMPARE(ModeOf(path + QStringLiteral("-wal")), 0600);
+        QCOMPARE(ModeOf(path + QStringLiteral("-shm")), 0600);
     }
 
 private:

@@ -21,7 +21,7 @@ constexpr int kRounds = 24;
 
 // The first column of each row a statement gives, read from the file as
 // another program would.
-QVariantList columnOf(const QString &path, const QString &statement)
+QVariantList ColumnOf(const QString &path, const QString &statement)
 {
     const QString name = QStringLiteral("store-kill-test");
     QVariantList values;
@@ -40,10 +40,10 @@ QVariantList columnOf(const QString &path, const QString &statement)
 
 // The batches of a round found in the store, by number, with the entries
 // found of each.
-QMap<int, int> batchesFound(const QString &path, const QString &round)
+QMap<int, int> BatchesFound(const QString &path, const QString &round)
 {
     QMap<int, int> found;
-    const QVariantList keys = columnOf(path,
+    const QVariantList keys = ColumnOf(path,
                                        QStringLiteral("SELECT key FROM entries WHERE feed IN "
                                                       "(SELECT id FROM feeds WHERE address LIKE '%1/%')")
                                            .arg(round));
@@ -87,8 +87,8 @@ private slots:
             const bool midRecord = steps.last().startsWith("recording");
             killedMidRecord += midRecord;
 
-            QCOMPARE(columnOf(path, QStringLiteral("PRAGMA integrity_check")), QVariantList{QStringLiteral("ok")});
-            const QMap<int, int> found = batchesFound(path, name);
+            QCOMPARE(ColumnOf(path, QStringLiteral("PRAGMA integrity_check")), QVariantList{QStringLiteral("ok")});
+            const QMap<int, int> found = BatchesFound(path, name);
             for (int batch = 0; batch < recorded; ++batch)
                 QCOMPARE(found.value(batch), BatchSize(batch));
             // The batch under way may have been committed before its
@@ -97,7 +97,7 @@ private slots:
             QVERIFY2(underWay == 0 || (midRecord && underWay == BatchSize(recorded)),
                      qPrintable(QStringLiteral("round %1: %2 of batch %3").arg(round).arg(underWay).arg(recorded)));
             QCOMPARE(found.size(), recorded + (underWay ? 1 : 0));
-            QCOMPARE(columnOf(path,
+            QCOMPARE(ColumnOf(path,
                               QStringLiteral("SELECT count(*) FROM feeds WHERE unread != (SELECT count(*) "
                                              "FROM entries WHERE feed = feeds.id AND read_at IS NULL)")),
                      QVariantList{0});

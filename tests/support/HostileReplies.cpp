@@ -9,13 +9,13 @@ namespace {
 const QByteArray kChunkedHead = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nTransfer-Encoding: chunked\r\n\r\n";
 
 // Entries, 4 KiB of them.
-QByteArray entries4KiB()
+QByteArray Entries4KiB()
 {
     const QByteArray item = "<item><title>flood</title></item>\n";
     return item.repeated(4096 / item.size()).leftJustified(4096, ' ');
 }
 
-QByteArray chunk(const QByteArray &data)
+QByteArray Chunk(const QByteArray &data)
 {
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
@@ -41,18 +41,18 @@ TestServer::Reply FloodReply(const QByteArray &head, const QByteArray &bytes)
 
 TestServer::Reply HugeChunkFlood()
 {
-    return FloodReply(kChunkedHead + "7FFFFFFFFFFFFFFF\r\n<rss><channel>", entries4KiB());
+    return FloodReply(kChunkedHead + "7FFFFFFFFFFFFFFF\r\n<rss><channel>", Entries4KiB());
 }
 
 TestServer::Reply SmallChunksFlood()
 {
-    return FloodReply(kChunkedHead + chunk("<rss><channel>"), chunk(entries4KiB()));
+    return FloodReply(kChunkedHead + Chunk("<rss><channel>"), Chunk(Entries4KiB()));
 }
 
 TestServer::Reply UnframedFlood()
 {
     return FloodReply("HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n<rss><channel>",
-                      entries4KiB());
+                      Entries4KiB());
 }
 
 QByteArray EntityFeed(qsizetype bytes, qsizetype references)

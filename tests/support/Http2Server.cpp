@@ -12,7 +12,7 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
+void WriteFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -20,7 +20,7 @@ void writeFile(const QString &path, const QByteArray &bytes)
 }
 
 // A port that was free a moment ago; nghttpd cannot be given port 0.
-quint16 freePort()
+quint16 FreePort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
@@ -35,9 +35,9 @@ Http2Server::Http2Server()
     if (program.isEmpty())
         return;
     QDir(dir_.path()).mkdir(QStringLiteral("htdocs"));
-    writeFile(dir_.filePath(QStringLiteral("key.pem")), HttpsRedirector::kPrivateKey);
-    writeFile(dir_.filePath(QStringLiteral("cert.pem")), HttpsRedirector::kCertificate);
-    port_ = freePort();
+    WriteFile(dir_.filePath(QStringLiteral("key.pem")), HttpsRedirector::kPrivateKey);
+    WriteFile(dir_.filePath(QStringLiteral("cert.pem")), HttpsRedirector::kCertificate);
+    port_ = FreePort();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(program,
                    {QStringLiteral("--verbose"), QStringLiteral("--address=127.0.0.1"),
@@ -63,7 +63,7 @@ Http2Server::~Http2Server()
 
 void Http2Server::serve(const QString &name, const QByteArray &body) const
 {
-    writeFile(dir_.filePath(QStringLiteral("htdocs/") + name), body);
+    WriteFile(dir_.filePath(QStringLiteral("htdocs/") + name), body);
 }
 
 QString Http2Server::url(const QString &target) const

@@ -53,16 +53,16 @@ public:
     QStringList remarksAsked;                    // the remark each rename dialog held
     QList<FileDialogAsked> fileDialogs;
 
-    void ShowNotice(const QString &text, const QString &title) override
+    void showNotice(const QString &text, const QString &title) override
     {
         boxes.append({QStringLiteral("notice"), text, title});
     }
-    void ShowError(const QString &text, const QString &title, const Tovrel::Error &error) override
+    void showError(const QString &text, const QString &title, const Tovrel::Error &error) override
     {
         boxes.append({QStringLiteral("error"), text, title});
         errorsShown.append(error);
     }
-    void OpenUrl(const QUrl &url, const std::function<void(const Tovrel::Error &)> &failed) override
+    void openUrl(const QUrl &url, const std::function<void(const Tovrel::Error &)> &failed) override
     {
         if (browserStarts)
             opened.append(url);

@@ -5,7 +5,7 @@
 
 namespace {
 
-QByteArray reasonPhrase(int status)
+QByteArray ReasonPhrase(int status)
 {
     switch (status) {
     case 200: return "OK";
@@ -18,7 +18,7 @@ QByteArray reasonPhrase(int status)
     }
 }
 
-QHash<QByteArray, QByteArray> headersOf(const QByteArray &head)
+QHash<QByteArray, QByteArray> HeadersOf(const QByteArray &head)
 {
     QHash<QByteArray, QByteArray> headers;
     const QList<QByteArray> lines = head.split('\n');
@@ -31,7 +31,7 @@ QHash<QByteArray, QByteArray> headersOf(const QByteArray &head)
 }
 
 // What the program sends with every document it fetches.
-QString missingProgramHeaders(const QHash<QByteArray, QByteArray> &headers)
+QString MissingProgramHeaders(const QHash<QByteArray, QByteArray> &headers)
 {
     QStringList missing;
     if (!headers.value("user-agent").startsWith("Quenlar Tovrel/"))
@@ -88,7 +88,7 @@ void TestServer::answer(QTcpSocket *socket)
     pending_.remove(socket);
     const QList<QByteArray> requestLine = head.left(head.indexOf('\n')).split(' ');
     const QString target = requestLine.size() > 1 ? QString::fromLatin1(requestLine.at(1)) : QString();
-    requests_.append({target, headersOf(head)});
+    requests_.append({target, HeadersOf(head)});
 
     const QString path = target.section(QLatin1Char('?'), 0, 0);
     Reply reply;
@@ -100,7 +100,7 @@ void TestServer::answer(QTcpSocket *socket)
         reply = Reply{
             .status = 404, .body = "not found", .headers = {{"Content-Type", "text/plain"}}, .fromProgram = false};
     if (reply.fromProgram) {
-        if (const QString missing = missingProgramHeaders(requests_.last().headers); !missing.isEmpty()) {
+        if (const QString missing = MissingProgramHeaders(requests_.last().headers); !missing.isEmpty()) {
             violations_ << target + QStringLiteral(": ") + missing;
             reply = Reply{.status = 400,
                           .body = "bad request headers",
@@ -135,7 +135,7 @@ QByteArray TestServer::response(const Reply &reply)
     if (!reply.raw.isEmpty())
         return reply.raw;
     QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
-        + (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
+        + (reply.reason.isEmpty() ? ReasonPhrase(reply.status) : reply.reason) + "\r\n";
     bool hasLength = false;
     for (const auto &[name, value] : reply.headers) {
         response += name + ": " + value + "\r\n";

@@ -17,7 +17,7 @@ Tovrel::TForm1 &WindowFixture::open(Engine engine)
     form = std::make_unique<Tovrel::TForm1>(settings, desktop);
     form->show();
     if (engine == Engine::On)
-        form->StartBrowserEngine();
+        form->startBrowserEngine();
     return *form;
 }
 
@@ -55,12 +55,12 @@ QStringList EnglishWordsIn(const Tovrel::Error &error)
         message.remove(error.details().subject);
     // What the document or the server named (addresses, paths, host names,
     // elements and entities, hexadecimal sizes), and the names of formats.
-    static const QRegularExpression names(QStringLiteral(
+    static const QRegularExpression kNames(QStringLiteral(
         R"((\w+://\S*|/\S*|[\w-]+(\.[\w-]+)+|<[^<>]*>|&[^;\s]+;|\bXML\b|\bCDATA\b|\bUTF-\d+\b|\bhttps?\b|\bMiB\b|\bKiB\b|\b[0-9A-Fa-f]{4,}\b))"));
-    message.remove(names);
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+    message.remove(kNames);
+    static const QRegularExpression kWord(QStringLiteral("[A-Za-z]{3,}"));
     QStringList words;
-    for (auto match = word.globalMatch(message); match.hasNext();)
+    for (auto match = kWord.globalMatch(message); match.hasNext();)
         words << match.next().captured();
     return words;
 }

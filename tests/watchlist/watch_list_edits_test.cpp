@@ -31,7 +31,7 @@ struct OpenedList {
 
 enum class Command { RemoveFirst, RemoveLast, Rename, RenameUnnamed, Add };
 
-void run(Command command, OpenedList &list)
+void Run(Command command, OpenedList &list)
 {
     switch (command) {
     case Command::RemoveFirst: RemoveWatchEntry(list.document, list.state, 0); break;
@@ -169,7 +169,7 @@ private slots:
         OpenedList list("<list><qq><Name>甲</Name><num>101</num></qq></list>");
         QVERIFY(QFile::remove(list.workspace.path("list.xml")));
         QVERIFY(QDir().mkdir(list.workspace.path("list.xml")));
-        QVERIFY_THROWS_EXCEPTION(Error, run(Command::Add, list));
+        QVERIFY_THROWS_EXCEPTION(Error, Run(Command::Add, list));
         QCOMPARE(WatchEntries(list.document), (QStringList{"qq: 甲|101", "qq: 新|200"}));
         QCOMPARE(ChildText(list.state.watchNode, QStringLiteral("num")), QStringLiteral("200"));
     }
@@ -196,7 +196,7 @@ private slots:
         QVERIFY(QDir().mkdir(list.workspace.path("list.xml")));
 
         try {
-            run(command, list);
+            Run(command, list);
             QFAIL("the save succeeded");
         } catch (const Error &error) {
             QCOMPARE(error.kind(), Error::Kind::File);

@@ -18,14 +18,14 @@ using namespace Tovrel;
 
 namespace {
 
-XmlNode rootOf(const QByteArray &xml)
+XmlNode RootOf(const QByteArray &xml)
 {
     static std::shared_ptr<xmlDoc> keep;
     keep = ParseXml(xml, QStringLiteral("test.xml"));
     return XmlNode(keep, xmlDocGetRootElement(keep.get()));
 }
 
-QString childNames(const XmlNode &node)
+QString ChildNames(const XmlNode &node)
 {
     QStringList names;
     for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
@@ -33,13 +33,13 @@ QString childNames(const XmlNode &node)
     return names.join(QLatin1Char(','));
 }
 
-QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, QStringEncoder::Flags flags = {})
+QByteArray Encoded(const QString &text, QStringConverter::Encoding encoding, QStringEncoder::Flags flags = {})
 {
     QStringEncoder encoder(encoding, flags);
     return encoder(text);
 }
 
-QByteArray gb18030(const QString &text)
+QByteArray Gb18030(const QString &text)
 {
     QStringEncoder encoder("GB18030");
     return encoder(text);
@@ -71,12 +71,12 @@ private slots:
     {
         QFETCH(QByteArray, xml);
         QFETCH(QString, children);
-        QCOMPARE(childNames(rootOf(xml)), children);
+        QCOMPARE(ChildNames(RootOf(xml)), children);
     }
 
     void childAtIndex()
     {
-        const XmlNode root = rootOf("<r><a/><!--c--><b/></r>");
+        const XmlNode root = RootOf("<r><a/><!--c--><b/></r>");
         QCOMPARE(root.ChildAt(2).NodeName(), QStringLiteral("b"));
         QVERIFY_THROWS_EXCEPTION(Error, root.ChildAt(3));
         QVERIFY_THROWS_EXCEPTION(Error, root.ChildAt(-1));
@@ -129,7 +129,7 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, name);
         QFETCH(QString, text);
-        const XmlNode root = rootOf(xml);
+        const XmlNode root = RootOf(xml);
         if (text == QLatin1String("<error>"))
             QVERIFY_THROWS_EXCEPTION(Error, ChildText(root, name));
         else
@@ -138,7 +138,7 @@ private slots:
 
     void attributes()
     {
-        const XmlNode root = rootOf("<r a='1 &amp; &#10;2' x:a='3' xmlns:x='u' b=''><!--c--></r>");
+        const XmlNode root = RootOf("<r a='1 &amp; &#10;2' x:a='3' xmlns:x='u' b=''><!--c--></r>");
         QCOMPARE(root.Attribute(QStringLiteral("a")), QStringLiteral("1 & \n2"));
         QCOMPARE(root.Attribute(QStringLiteral("b")), QString());
         QCOMPARE(root.Attribute(QStringLiteral("missing")), QString());
@@ -179,7 +179,7 @@ private slots:
         reloaded.Open(path);
         for (const XmlDocument *document : {&loaded, &reloaded}) {
             const XmlNode root = document->DocumentElement();
-            QCOMPARE(childNames(root), children);
+            QCOMPARE(ChildNames(root), children);
             XmlNode last = root.FirstChild();
             while (last.NextSibling())
                 last = last.NextSibling();
@@ -189,10 +189,10 @@ private slots:
 
     void setChildTextAppendsOrReplaces()
     {
-        XmlNode root = rootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
+        XmlNode root = RootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
         SetChildText(root, QStringLiteral("a"), QStringLiteral("new <&>"));
         SetChildText(root, QStringLiteral("n"), QStringLiteral("added"));
-        QCOMPARE(childNames(root), QStringLiteral("p:a,p:n"));
+        QCOMPARE(ChildNames(root), QStringLiteral("p:a,p:n"));
         QCOMPARE(ChildText(root, QStringLiteral("a")), QStringLiteral("new <&>"));
         QCOMPARE(root.ChildAt(1).NamespaceURI(), QStringLiteral("u"));
         QCOMPARE(ChildText(root, QStringLiteral("n")), QStringLiteral("added"));
@@ -216,7 +216,7 @@ private slots:
         XmlDocument reread;
         reread.Open(path);
         const XmlNode root = reread.DocumentElement();
-        QCOMPARE(childNames(root), QStringLiteral("#comment,qq"));
+        QCOMPARE(ChildNames(root), QStringLiteral("#comment,qq"));
         QCOMPARE(ChildText(root.ChildAt(1), QStringLiteral("Name")), QStringLiteral("小明 & co"));
     }
 
@@ -226,16 +226,16 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QByteArray>("contentType");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("gb2312 label, gbk characters") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(text)
+        QTest::newRow("gb2312 label, gbk characters") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + Gb18030(text)
                 + "</t></r>" << QByteArray("text/xml") << text;
-        QTest::newRow("gbk label") << "<?xml version='1.0' encoding='GBK'?><r><t>" + gb18030(text) + "</t></r>"
+        QTest::newRow("gbk label") << "<?xml version='1.0' encoding='GBK'?><r><t>" + Gb18030(text) + "</t></r>"
                                    << QByteArray("text/xml") << text;
-        QTest::newRow("utf-16 with bom") << encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>")
+        QTest::newRow("utf-16 with bom") << Encoded(QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>")
                                                         + text + QStringLiteral("</t></r>"),
                                                     QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
                                          << QByteArray("text/xml") << text;
         QTest::newRow("charset only in header")
-            << "<r><t>" + gb18030(text) + "</t></r>" << QByteArray("text/xml; charset=gbk") << text;
+            << "<r><t>" + Gb18030(text) + "</t></r>" << QByteArray("text/xml; charset=gbk") << text;
         QTest::newRow("declaration beats header")
             << "<?xml version='1.0' encoding='utf-8'?><r><t>" + text.toUtf8() + "</t></r>"
             << QByteArray("text/xml; charset=gbk") << text;
@@ -243,10 +243,10 @@ private slots:
         // Long enough to reach the parser in several reads, so characters
         // fall across the reads' edges.
         const QString longText = QStringLiteral("一二三四五六七八九十喆").repeated(3000);
-        QTest::newRow("long gb2312") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + gb18030(longText) + "</t></r>"
+        QTest::newRow("long gb2312") << "<?xml version='1.0' encoding='gb2312'?><r><t>" + Gb18030(longText) + "</t></r>"
                                      << QByteArray("text/xml") << longText;
         QTest::newRow("long, charset in header")
-            << "<r><t>" + gb18030(longText) + "</t></r>" << QByteArray("text/xml; charset=gb2312") << longText;
+            << "<r><t>" + Gb18030(longText) + "</t></r>" << QByteArray("text/xml; charset=gb2312") << longText;
         QTest::newRow("long utf-8") << "<r><t>" + longText.toUtf8() + "</t></r>" << QByteArray("text/xml") << longText;
         // A byte order mark says what the bytes are, whatever is declared.
         const QString latin1Declared =
@@ -257,28 +257,28 @@ private slots:
             << "\xEF\xBB\xBF<?xml version='1.0' encoding='gb2312'?><r><t>" + text.toUtf8() + "</t></r>"
             << QByteArray("text/xml; charset=gb2312") << text;
         QTest::newRow("utf-16le mark, latin-1 declared")
-            << encoded(latin1Declared, QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
+            << Encoded(latin1Declared, QStringConverter::Utf16LE, QStringEncoder::Flag::WriteBom)
             << QByteArray("text/xml") << text;
         QTest::newRow("utf-16be mark, latin-1 declared")
-            << encoded(latin1Declared, QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom)
+            << Encoded(latin1Declared, QStringConverter::Utf16BE, QStringEncoder::Flag::WriteBom)
             << QByteArray("text/xml") << text;
         const QString utf32Document = QStringLiteral("<?xml version='1.0' encoding='UTF-32'?><r><t>") + text
             + QStringLiteral("\U0001F600</t></r>");
         QTest::newRow("utf-32le with mark")
-            << encoded(utf32Document, QStringConverter::Utf32LE, QStringEncoder::Flag::WriteBom)
+            << Encoded(utf32Document, QStringConverter::Utf32LE, QStringEncoder::Flag::WriteBom)
             << QByteArray("text/xml") << text + QStringLiteral("\U0001F600");
         QTest::newRow("utf-32be with mark")
-            << encoded(utf32Document, QStringConverter::Utf32BE, QStringEncoder::Flag::WriteBom)
+            << Encoded(utf32Document, QStringConverter::Utf32BE, QStringEncoder::Flag::WriteBom)
             << QByteArray("text/xml") << text + QStringLiteral("\U0001F600");
         // "UTF-16" alone does not say which byte comes first.
         const QString utf16Document =
             QStringLiteral("<?xml version='1.0' encoding='UTF-16'?><r><t>") + text + QStringLiteral("</t></r>");
         QTest::newRow("utf-16 label, big-endian without mark")
-            << encoded(utf16Document, QStringConverter::Utf16BE) << QByteArray("text/xml; charset=utf-16") << text;
+            << Encoded(utf16Document, QStringConverter::Utf16BE) << QByteArray("text/xml; charset=utf-16") << text;
         QTest::newRow("utf-16 label, little-endian without mark")
-            << encoded(utf16Document, QStringConverter::Utf16LE) << QByteArray("text/xml; charset=utf-16") << text;
+            << Encoded(utf16Document, QStringConverter::Utf16LE) << QByteArray("text/xml; charset=utf-16") << text;
         QTest::newRow("big-endian utf-16 without mark or declaration")
-            << encoded(QStringLiteral("<r><t>") + text + QStringLiteral("</t></r>"), QStringConverter::Utf16BE)
+            << Encoded(QStringLiteral("<r><t>") + text + QStringLiteral("</t></r>"), QStringConverter::Utf16BE)
             << QByteArray("text/xml") << text;
     }
     void encodings()
@@ -309,7 +309,7 @@ private slots:
         };
         for (const QByteArray &xml : documents) {
             try {
-                const XmlNode root = rootOf(xml);
+                const XmlNode root = RootOf(xml);
                 QVERIFY(!ChildText(root, QStringLiteral("t")).contains(QLatin1String("SECRET")));
             } catch (const Error &) {
                 // Refusing the document outright is just as good.
