@@ -4,8 +4,10 @@
 #include "bench/CommandInput.h"
 #include "bench/FeedGenerator.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -16,6 +18,12 @@ FeedServer::FeedServer(const QString &feedFile, std::chrono::milliseconds delay)
                {QStringLiteral("--serve"), feedFile, QString::number(delay.count())}),
       host_(QString::fromLatin1(process_.readLine()))
 {
+}
+
+FeedServer::Served FeedServer::served()
+{
+    const std::vector<double> numbers = NumbersIn(process_.ask("served"), "served", 2);
+    return {int(numbers[0]), int(numbers[1])};
 }
 
 int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
@@ -33,9 +41,24 @@ int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
     // The curl tool fetches it too, without the program's headers.
     feed.fromProgram = false;
     server.route(QStringLiteral("/feed"), feed);
+    const QString userFeeds = QStringLiteral("/cgi-bin/cgi_rss_out");
+    server.route(userFeeds, feed);
     server.page(QStringLiteral("/"), "<html><body><p>benchmark home page</p></body></html>",
                 "text/html; charset=utf-8");
-    return ServeUntilInputEnds(server);
+    const CommandInput input(
+        [&](const QByteArray &command) {
+            if (command != "served") {
+                Answer("failed unknown command " + command);
+                return;
+            }
+            const auto requests =
+                std::count_if(server.requests().begin(), server.requests().end(),
+                              [&](const TestServer::Request &request) { return request.target.startsWith(userFeeds); });
+            Answer("served " + QByteArray::number(requests) + ' ' + QByteArray::number(server.mostAwaitingAtOnce()));
+        },
+        [] { QCoreApplication::quit(); });
+    Answer(server.host().toLatin1());
+    return QCoreApplication::exec();
 }
 
 const GeneratedFeed &Bench::feed(int entries)
@@ -51,10 +74,23 @@ const GeneratedFeed &Bench::feed(int entries)
     return feed;
 }
 
-WindowProcess::WindowProcess(const QString &host, int entries, Engine engine)
-    : ChildProcess(BenchProgram(QStringLiteral("tovrel_bench")),
-                   {QStringLiteral("--window"), host, QString::number(entries),
-                    engine == Engine::On ? QStringLiteral("engine") : QStringLiteral("no-engine")})
+namespace {
+
+QStringList WindowArguments(const QString &host, int entries, WindowProcess::Engine engine,
+                            const std::optional<QString> &store)
+{
+    QStringList arguments{QStringLiteral("--window"), host, QString::number(entries),
+                          engine == WindowProcess::Engine::On ? QStringLiteral("engine") : QStringLiteral("no-engine")};
+    if (store)
+        arguments << *store;
+    return arguments;
+}
+
+} // namespace
+
+WindowProcess::WindowProcess(const QString &host, int entries, Engine engine, const QString &folder,
+                             const std::optional<QString> &store)
+    : ChildProcess(BenchProgram(QStringLiteral("tovrel_bench")), WindowArguments(host, entries, engine, store), folder)
 {
     if (const QByteArray ready = readLine(); ready != "ready")
         throw std::runtime_error("the window did not start: " + ready.toStdString());
@@ -96,6 +132,20 @@ void Settle()
 double MillisecondsSince(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+QByteArray LoadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
+std::string LoadCaveat(const QByteArray &loadBefore)
+{
+    const std::string processors = std::to_string(QThread::idealThreadCount());
+    return "Load average before / after: " + loadBefore.toStdString() + " / " + LoadAverage().toStdString() + " on "
+        + processors + " processors: a load near " + processors
+        + " or above makes every time longer, a ratio of runs taken in turns less so.";
 }
 
 } // namespace Tovrel

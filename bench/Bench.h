@@ -9,6 +9,8 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace Tovrel {
@@ -26,14 +28,24 @@ struct GeneratedFeed {
 };
 
 // A feed server in a process of its own, so that serving costs the measured
-// processes nothing: "/feed" answers a feed file after a delay, as a slow
-// site does, and "/" a home page at once. It checks nothing of a request.
+// processes nothing: "/feed" and every user's feed of the QQ Zone feed
+// service answer a feed file after a delay, as a slow site does, each
+// request on its own however many wait; "/" answers a home page at once.
+// It checks nothing of a request.
 class FeedServer {
 public:
     explicit FeedServer(const QString &feedFile, std::chrono::milliseconds delay = {});
 
     const QString &host() const { return host_; }
     QString feedAddress() const { return QStringLiteral("http://") + host_ + QStringLiteral("/feed"); }
+
+    // What it has served so far: the requests for users' feeds, and the
+    // most requests that waited for their delayed replies at one time.
+    struct Served {
+        int userFeeds = 0;
+        int mostAtOnce = 0;
+    };
+    Served served();
 
 private:
     ChildProcess process_;
@@ -59,13 +71,15 @@ private:
     std::map<int, GeneratedFeed> feeds_;
 };
 
-// A window child (WindowChild.h) in the working folder, listing the feed of
-// host; constructed once it has said it is ready.
+// A window child (WindowChild.h) listing the feed of host, in folder (the
+// benchmark's working folder when none is given), keeping its read state
+// in store when one is given; constructed once it has said it is ready.
 class WindowProcess : public ChildProcess {
 public:
     enum class Engine { Off, On };
 
-    WindowProcess(const QString &host, int entries, Engine engine);
+    WindowProcess(const QString &host, int entries, Engine engine, const QString &folder = {},
+                  const std::optional<QString> &store = {});
 };
 
 // The numbers after keyword in a child's answer, count of them; throws on
@@ -86,5 +100,13 @@ Turns InTurns(int repetitions, const std::function<double()> &ours, const std::f
 void Settle();
 
 double MillisecondsSince(const QElapsedTimer &timer);
+
+// The machine's load averages over 1, 5 and 15 minutes, as the kernel
+// gives them: the benchmark shares the machine, and a figure taken under
+// load says so beside it.
+QByteArray LoadAverage();
+// A legend's line on the load over a figure's measurements, loadBefore
+// read as they began.
+std::string LoadCaveat(const QByteArray &loadBefore);
 
 } // namespace Tovrel

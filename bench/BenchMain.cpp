@@ -5,7 +5,7 @@
 //
 //   tovrel_bench [--figures LIST] [--sizes LIST] [--repetitions N] [--rounds N]
 //   tovrel_bench --serve FEED_FILE DELAY_MS       a feed server (Bench.h)
-//   tovrel_bench --window HOST:PORT ENTRIES engine|no-engine   (WindowChild.h)
+//   tovrel_bench --window HOST:PORT ENTRIES engine|no-engine [STORE]   (WindowChild.h)
 
 #include "app/ApplicationSetup.h"
 #include "bench/Figures.h"
@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +28,7 @@ struct DriverOptions {
     QStringList figures;
 };
 
-DriverOptions parseOptions()
+DriverOptions ParseOptions()
 {
     QStringList names;
     for (const Figure &figure : kFigures)
@@ -62,19 +61,13 @@ DriverOptions parseOptions()
     return options;
 }
 
-QByteArray loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
-}
-
-int runDriver()
+int RunDriver()
 {
     try {
-        const DriverOptions options = parseOptions();
+        const DriverOptions options = ParseOptions();
         std::printf("Quenlar Tovrel benchmark: Qt %s, libxml2 %s; %d processors; display %s; load average %s\n",
                     qVersion(), LIBXML_DOTTED_VERSION, QThread::idealThreadCount(), qgetenv("DISPLAY").constData(),
-                    loadAverage().constData());
+                    LoadAverage().constData());
         std::printf("Every figure is min / median / max over %d repetitions or rounds, after a warm-up. A ratio "
                     "is taken\nfor each pair of runs made one after the other, then summed up the same way. A goal "
                     "is met when\nthe median meets it.\n",
@@ -87,7 +80,7 @@ int runDriver()
             std::fprintf(stderr, "measuring %s\n", figure.name);
             figure.measure(bench);
         }
-        std::printf("\nLoad average at the end: %s\n", loadAverage().constData());
+        std::printf("\nLoad average at the end: %s\n", LoadAverage().constData());
         return 0;
     } catch (const std::exception &error) {
         std::fflush(stdout);
@@ -104,15 +97,16 @@ int main(int argc, char *argv[])
 {
     using namespace Tovrel;
     const QByteArray role = argc > 1 ? QByteArray(argv[1]) : QByteArray();
-    if (role == "--window" && argc == 5) {
+    if (role == "--window" && (argc == 5 || argc == 6)) {
         PrepareApplication();
         QApplication application(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("tovrel-bench"));
+        const std::optional<QString> store = argc == 6 ? std::optional(QString::fromLocal8Bit(argv[5])) : std::nullopt;
         return RunWindowChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt(),
-                              QByteArray(argv[4]) == "engine");
+                              QByteArray(argv[4]) == "engine", store);
     }
     QCoreApplication application(argc, argv);
     if (role == "--serve" && argc == 4)
         return RunFeedServer(QString::fromLocal8Bit(argv[2]), std::chrono::milliseconds(QByteArray(argv[3]).toInt()));
-    return runDriver();
+    return RunDriver();
 }

@@ -6,10 +6,12 @@
 
 namespace Tovrel {
 
-ChildProcess::ChildProcess(const QString &program, const QStringList &arguments)
+ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)
     : name_(program.section(QLatin1Char('/'), -1))
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!workingFolder.isEmpty())
+        process_.setWorkingDirectory(workingFolder);
     process_.start(program, arguments);
     if (!process_.waitForStarted())
         throw std::runtime_error("cannot start " + program.toStdString() + ": " + process_.errorString().toStdString());

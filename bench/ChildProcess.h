@@ -11,7 +11,8 @@ namespace Tovrel {
 // goes to the driver's. Closing its input asks it to end.
 class ChildProcess {
 public:
-    ChildProcess(const QString &program, const QStringList &arguments);
+    // In workingFolder when one is given, else in the driver's.
+    ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
     // Ends it as finish() does, killing it when it does not end in time.
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;

@@ -16,7 +16,7 @@ struct SizeFigures {
 
 // The first, middle and last lines in turn: each click shows a body of
 // another colour than the one on screen.
-void measureClicks(WindowProcess &window, int repetitions, SizeFigures &figures)
+void MeasureClicks(WindowProcess &window, int repetitions, SizeFigures &figures)
 {
     const int lines[] = {0, figures.entries / 2, figures.entries - 1};
     NumbersIn(window.ask("show " + QByteArray::number(lines[1])), "shown", 3);
@@ -30,7 +30,7 @@ void measureClicks(WindowProcess &window, int repetitions, SizeFigures &figures)
     }
 }
 
-void measureFill(WindowProcess &window, int repetitions, SizeFigures &figures)
+void MeasureFill(WindowProcess &window, int repetitions, SizeFigures &figures)
 {
     NumbersIn(window.ask("fill"), "filled", 3);
     for (int i = 0; i < repetitions; ++i) {
@@ -41,7 +41,7 @@ void measureFill(WindowProcess &window, int repetitions, SizeFigures &figures)
     }
 }
 
-void printFill(const std::vector<SizeFigures> &sizes)
+void PrintFill(const std::vector<SizeFigures> &sizes)
 {
     Report::Table table("Filling and emptying the entry list (ListBox1 of the real window), ms",
                         {"entries", "fill", "replace", "clear", "goal"});
@@ -60,7 +60,7 @@ void printFill(const std::vector<SizeFigures> &sizes)
     });
 }
 
-void printClicks(const std::vector<SizeFigures> &sizes)
+void PrintClicks(const std::vector<SizeFigures> &sizes)
 {
     Report::Table table("Showing an entry: from the click on its line to the body's first frame, ms",
                         {"entries", "handler", "first frame", "one look", "goal"});
@@ -88,12 +88,12 @@ void MeasureEntryDisplay(Bench &bench)
         WindowProcess window(server.host(), entries, WindowProcess::Engine::On);
         SizeFigures &figures = sizes.emplace_back();
         figures.entries = entries;
-        measureFill(window, bench.options().repetitions, figures);
-        measureClicks(window, bench.options().repetitions, figures);
+        MeasureFill(window, bench.options().repetitions, figures);
+        MeasureClicks(window, bench.options().repetitions, figures);
         window.finish();
     }
-    printFill(sizes);
-    printClicks(sizes);
+    PrintFill(sizes);
+    PrintClicks(sizes);
 }
 
 } // namespace Tovrel

@@ -7,7 +7,7 @@ namespace {
 const char *const kWeekdays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
 const char *const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
-QByteArray entryLink(int index)
+QByteArray EntryLink(int index)
 {
     return "http://user.qzone.qq.com/10001/blog/" + QByteArray::number(1200000000 + index);
 }
@@ -15,7 +15,7 @@ QByteArray entryLink(int index)
 // An entry body in the markup a blog editor produces: a page colour,
 // paragraphs, an image, a little inline formatting; the index keeps every
 // body distinct, its colour included.
-QByteArray entryBody(int index)
+QByteArray EntryBody(int index)
 {
     const QByteArray n = QByteArray::number(index);
     return "<body bgcolor=#" + QByteArray::number(EntryColour(index), 16).rightJustified(6, '0') + "><p>今天是第" + n
@@ -27,13 +27,13 @@ QByteArray entryBody(int index)
         + n + ".jpg\" alt=\"照片\"/>下午去图书馆借书，晚上和朋友聊天，很开心。</p>";
 }
 
-QByteArray escaped(const QByteArray &html)
+QByteArray Escaped(const QByteArray &html)
 {
     QByteArray text = html;
     return text.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
 }
 
-QByteArray pubDate(int index)
+QByteArray PubDate(int index)
 {
     const int day = index % 28 + 1;
     const int month = index / 28 % 12;
@@ -76,10 +76,10 @@ QByteArray GenerateFeed(int entries)
            "  <image><url>http://qlogo.example/10001.png</url><title>小林的空间</title>"
            "<link>http://user.qzone.qq.com/10001</link></image>\n";
     for (int i = 0; i < entries; ++i) {
-        const QByteArray link = entryLink(i);
-        const QByteArray body = entryBody(i);
+        const QByteArray link = EntryLink(i);
+        const QByteArray body = EntryBody(i);
         xml += "<item>\n<title>" + EntryTitle(i).toUtf8() + "</title>\n<link>" + link + "</link>\n<description>"
-            + (i % 2 == 0 ? "<![CDATA[" + body + "]]>" : escaped(body)) + "</description>\n<pubDate>" + pubDate(i)
+            + (i % 2 == 0 ? "<![CDATA[" + body + "]]>" : Escaped(body)) + "</description>\n<pubDate>" + PubDate(i)
             + "</pubDate>\n<guid>" + link + "</guid>\n</item>\n";
     }
     xml += "</channel>\n</rss>\n";

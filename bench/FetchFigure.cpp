@@ -22,7 +22,7 @@ public:
     void end() override {}
 };
 
-double fetchWithProgram(const QString &address, qsizetype expectedBytes)
+double FetchWithProgram(const QString &address, qsizetype expectedBytes)
 {
     CountingSink sink;
     QElapsedTimer timer;
@@ -36,7 +36,7 @@ double fetchWithProgram(const QString &address, qsizetype expectedBytes)
 
 // What curl says the transfer took, from its start to its last byte: the
 // start of its process is not counted, as the program's is not.
-double fetchWithCurl(const QString &address)
+double FetchWithCurl(const QString &address)
 {
     QProcess curl;
     curl.start(QStringLiteral("curl"),
@@ -61,8 +61,8 @@ void MeasureFetch(Bench &bench)
         const GeneratedFeed &feed = bench.feed(entries);
         const FeedServer server(feed.file);
         const Turns turns = InTurns(
-            bench.options().repetitions, [&] { return fetchWithProgram(server.feedAddress(), feed.bytes.size()); },
-            [&] { return fetchWithCurl(server.feedAddress()); });
+            bench.options().repetitions, [&] { return FetchWithProgram(server.feedAddress(), feed.bytes.size()); },
+            [&] { return FetchWithCurl(server.feedAddress()); });
         table.row({std::to_string(entries), Report::Number(double(feed.bytes.size()) / 1e6, 1),
                    Report::Spread(turns.ours, 1), Report::Spread(turns.other, 1), Report::Spread(turns.ratios, 2),
                    Report::Goal(Median(turns.ratios), 1.2)});

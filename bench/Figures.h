@@ -17,10 +17,19 @@ void MeasureFetch(Bench &bench);
 void MeasureMemory(Bench &bench);
 void MeasureEntryDisplay(Bench &bench);
 void MeasureStartup(Bench &bench);
+void MeasureStoreListing(Bench &bench);
+void MeasureStoreStartup(Bench &bench);
+void MeasureCheck(Bench &bench);
 
 inline constexpr Figure kFigures[] = {
-    {"listing", MeasureListing},      {"fetch", MeasureFetch},     {"memory", MeasureMemory},
-    {"display", MeasureEntryDisplay}, {"startup", MeasureStartup},
+    {"listing", MeasureListing},
+    {"fetch", MeasureFetch},
+    {"memory", MeasureMemory},
+    {"display", MeasureEntryDisplay},
+    {"startup", MeasureStartup},
+    {"store-listing", MeasureStoreListing},
+    {"store-startup", MeasureStoreStartup},
+    {"check", MeasureCheck},
 };
 
 } // namespace Tovrel

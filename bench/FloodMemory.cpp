@@ -38,14 +38,14 @@ constexpr qsizetype kFloodBytes = 60 * 1024 * 1024;
 // Past this the load counts as never ending: its process is ended.
 constexpr int kPatienceMs = 120000;
 
-TestServer::Reply xml(const QByteArray &body)
+TestServer::Reply Xml(const QByteArray &body)
 {
     return {200, body, {{"Content-Type", "text/xml"}}};
 }
 
 // unit over and over in a feed's channel, kFloodBytes in all once unpacked;
 // gzip makes it small on the wire.
-TestServer::Reply compressedFlood(const QByteArray &unit)
+TestServer::Reply CompressedFlood(const QByteArray &unit)
 {
     const QByteArray start = "<rss><channel><title>flood</title>";
     const QByteArray end = "</channel></rss>";
@@ -55,7 +55,7 @@ TestServer::Reply compressedFlood(const QByteArray &unit)
 // One element whose attributes, all named apart, fill 9 MB, short of the
 // longest start tag libxml2 reads: libxml2 checks each against all before
 // it.
-TestServer::Reply attributesOfOneElement()
+TestServer::Reply AttributesOfOneElement()
 {
     QByteArray attributes;
     for (int i = 0; attributes.size() < 9'000'000; ++i)
@@ -72,17 +72,17 @@ const FloodCase kCases[] = {
     {"chunk size 7FFFFFFFFFFFFFFF, no end", HugeChunkFlood},
     {"4 KiB chunks, no end", SmallChunksFlood},
     {"no length, no end", UnframedFlood},
-    {"entity of 1000 entries, 11 KB", [] { return xml(EntityFeed(11 * 1000, 1300)); }},
-    {"entity of 1000 entries, 5 MB", [] { return xml(EntityFeed(5 * 1000 * 1000, 7000)); }},
+    {"entity of 1000 entries, 11 KB", [] { return Xml(EntityFeed(11 * 1000, 1300)); }},
+    {"entity of 1000 entries, 5 MB", [] { return Xml(EntityFeed(5 * 1000 * 1000, 7000)); }},
     {"4 M empty elements, 16 MB",
      [] {
-         return xml("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(4'000'000) + "</channel></rss>");
+         return Xml("<rss><channel><title>t</title>" + QByteArray("<a/>").repeated(4'000'000) + "</channel></rss>");
      }},
-    {"comments, 60 MiB gzip", [] { return compressedFlood("<!--c-->"); }},
-    {"processing instructions, 60 MiB gzip", [] { return compressedFlood("<?p x?>"); }},
+    {"comments, 60 MiB gzip", [] { return CompressedFlood("<!--c-->"); }},
+    {"processing instructions, 60 MiB gzip", [] { return CompressedFlood("<?p x?>"); }},
     {"elements of 20 attributes, 60 MiB gzip",
      [] {
-         return compressedFlood("<i a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' j='10' k='11' l='12' "
+         return CompressedFlood("<i a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' j='10' k='11' l='12' "
                                 "m='13' n='14' o='15' p='16' q='17' r='18' s='19' t='20'/>");
      }},
     {"CDATA sections between blanks, 60 MiB gzip",
@@ -90,14 +90,14 @@ const FloodCase kCases[] = {
          // Each entry's description a run of 9 MB, short of the longest text
          // libxml2 reads.
          const QByteArray section = "<![CDATA[" + QByteArray(100, 'x') + "]]>\n";
-         return compressedFlood("<item><title>cdata</title><description>" + section.repeated(90000)
+         return CompressedFlood("<item><title>cdata</title><description>" + section.repeated(90000)
                                 + "</description></item>");
      }},
-    {"attributes of one element, 9 MB gzip", attributesOfOneElement},
-    {"100 000 ordinary entries, 64 MB", [] { return xml(GenerateFeed(100'000)); }},
+    {"attributes of one element, 9 MB gzip", AttributesOfOneElement},
+    {"100 000 ordinary entries, 64 MB", [] { return Xml(GenerateFeed(100'000)); }},
 };
 
-int serve(int index)
+int Serve(int index)
 {
     TestServer server;
     server.route(QStringLiteral("/feed"), kCases[index].reply());
@@ -128,7 +128,7 @@ private:
 };
 
 // What XmlDocument::Load and ListFeed do, with the parser's input timed.
-int load(const QString &address)
+int Load(const QString &address)
 {
     QByteArray outcome = "listed";
     qsizetype entries = 0;
@@ -160,7 +160,7 @@ int load(const QString &address)
     return 0;
 }
 
-int runAll()
+int RunAll()
 {
     const QString program = BenchProgram(QStringLiteral("tovrel_flood_memory"));
     Report::Table table("A load against replies that flood it: each in a fresh process",
@@ -215,11 +215,11 @@ int main(int argc, char *argv[])
     const QByteArray mode = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     try {
         if (mode == "--serve" && argc == 3)
-            return serve(QByteArray(argv[2]).toInt());
+            return Serve(QByteArray(argv[2]).toInt());
         if (mode == "--load" && argc == 3)
-            return load(QString::fromLocal8Bit(argv[2]));
+            return Load(QString::fromLocal8Bit(argv[2]));
         if (argc == 1)
-            return runAll();
+            return RunAll();
     } catch (const std::exception &error) {
         std::fprintf(stderr, "tovrel_flood_memory: %s\n", error.what());
         return 1;

@@ -18,7 +18,7 @@ namespace {
 // The floor: libxml2's streaming xmlTextReader over the bytes, copying the
 // title, link, description and pubDate of every item into strings of its
 // own, as a listing must; no tree. Returns the number of items.
-int listWithReader(const QByteArray &bytes)
+int ListWithReader(const QByteArray &bytes)
 {
     const xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), int(bytes.size()), "feed.xml", nullptr,
                                                        XML_PARSE_NONET | XML_PARSE_NOBLANKS);
@@ -68,7 +68,7 @@ void MeasureListing(Bench &bench)
             [&] {
                 QElapsedTimer timer;
                 timer.start();
-                if (listWithReader(feed.bytes) != entries)
+                if (ListWithReader(feed.bytes) != entries)
                     throw std::runtime_error("the reader floor missed entries");
                 return MillisecondsSince(timer);
             });

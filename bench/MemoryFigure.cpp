@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kWindows = 3;
 
-double mib(qint64 kib)
+double Mib(qint64 kib)
 {
     return double(kib) / 1024;
 }
@@ -33,11 +33,11 @@ void MeasureMemory(Bench &bench)
                 NumbersIn(window.ask("list"), "listed");
             const ResidentMemory relisted = ResidentMemoryOf(window.processId());
             window.finish();
-            peakListed.push_back(mib(listed.peakKiB));
-            peakRelisted.push_back(mib(relisted.peakKiB));
+            peakListed.push_back(Mib(listed.peakKiB));
+            peakRelisted.push_back(Mib(relisted.peakKiB));
             peakRatios.push_back(double(relisted.peakKiB) / double(listed.peakKiB));
-            rssListed.push_back(mib(listed.residentKiB));
-            rssRelisted.push_back(mib(relisted.residentKiB));
+            rssListed.push_back(Mib(listed.residentKiB));
+            rssRelisted.push_back(Mib(relisted.residentKiB));
             rssRatios.push_back(double(relisted.residentKiB) / double(listed.residentKiB));
         }
         // The goals are set for the largest feed, 100 000 entries.

@@ -23,4 +23,11 @@ ResidentMemory ResidentMemoryOf(qint64 pid)
     return memory;
 }
 
+void ResetPeakMemory(qint64 pid)
+{
+    QFile control(QStringLiteral("/proc/%1/clear_refs").arg(pid));
+    if (!control.open(QIODevice::WriteOnly) || control.write("5") != 1 || !control.flush())
+        throw std::runtime_error("cannot reset the peak memory of process " + std::to_string(pid));
+}
+
 } // namespace Tovrel

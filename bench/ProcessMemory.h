@@ -15,4 +15,9 @@ struct ResidentMemory {
 // is gone.
 ResidentMemory ResidentMemoryOf(qint64 pid = 0);
 
+// Sets the peak of process pid back to its present size (5 written to
+// /proc/<pid>/clear_refs), so that the peak read next is that of what the
+// process does from now on. Throws when the kernel does not allow it.
+void ResetPeakMemory(qint64 pid);
+
 } // namespace Tovrel

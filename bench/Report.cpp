@@ -1,6 +1,7 @@
 #include "bench/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 
@@ -15,12 +16,21 @@ double Median(std::vector<double> values)
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        throw std::logic_error("the percentile of nothing");
+    std::sort(values.begin(), values.end());
+    const auto rank = size_t(std::ceil(fraction * double(values.size())));
+    return values[std::clamp<size_t>(rank, 1, values.size()) - 1];
+}
+
 namespace Report {
 
 namespace {
 
 // Characters, not bytes: the goals hold a "≤".
-size_t width(const std::string &text)
+size_t Width(const std::string &text)
 {
     return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
@@ -61,14 +71,14 @@ void Table::print(const std::vector<std::string> &legend) const
     std::vector<size_t> widths(rows_.front().size(), 0);
     for (const auto &row : rows_)
         for (size_t column = 0; column < row.size(); ++column)
-            widths[column] = std::max(widths[column], width(row[column]));
+            widths[column] = std::max(widths[column], Width(row[column]));
     std::printf("\n");
     if (!title_.empty())
         std::printf("%s\n", title_.c_str());
     for (const auto &row : rows_) {
         std::string line = " ";
         for (size_t column = 0; column < row.size(); ++column) {
-            const std::string padding(widths[column] - width(row[column]), ' ');
+            const std::string padding(widths[column] - Width(row[column]), ' ');
             line += "  " + (column == 0 ? row[column] + padding : padding + row[column]);
         }
         while (!line.empty() && line.back() == ' ')

@@ -6,6 +6,8 @@
 namespace Tovrel {
 
 double Median(std::vector<double> values);
+// The value that fraction of the values are at most (the nearest rank).
+double Percentile(std::vector<double> values, double fraction);
 
 // The benchmark's printed tables: columns as wide as their widest cell, the
 // first left-aligned and the others right-aligned, and a legend under each.

@@ -1,9 +1,13 @@
 // Start-up on the display: from the start of the process to the window on
-// screen, against the same window without its browser engine.
+// screen, against the same window without its browser engine; and how often
+// each start maps its window.
 
 #include "bench/Figures.h"
 #include "bench/Report.h"
+#include "bench/TimedStart.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -15,36 +19,6 @@ namespace {
 constexpr int kEntries = 20;
 constexpr std::chrono::milliseconds kFeedDelay{2000};
 
-struct Started {
-    double shown = 0;
-    double home = NAN; // NAN without the engine
-};
-
-// Times a fresh tovrel_bench_startup from just before its process starts to
-// its line saying the window is on screen and, with the engine, to its line
-// saying the home page has loaded.
-Started timedStart(const QString &host, int entries, bool engine)
-{
-    QElapsedTimer timer;
-    timer.start();
-    ChildProcess child(
-        BenchProgram(QStringLiteral("tovrel_bench_startup")),
-        {host, QString::number(entries), engine ? QStringLiteral("engine") : QStringLiteral("no-engine")});
-    Started started;
-    const QByteArray shown = child.readLine(60000);
-    started.shown = MillisecondsSince(timer);
-    if (shown != "shown " + QByteArray::number(entries))
-        throw std::runtime_error("the start-up program answered " + shown.toStdString());
-    if (engine) {
-        const QByteArray home = child.readLine(60000);
-        started.home = MillisecondsSince(timer);
-        if (home != "home ok")
-            throw std::runtime_error("the start-up program answered " + home.toStdString());
-    }
-    child.finish();
-    return started;
-}
-
 } // namespace
 
 void MeasureStartup(Bench &bench)
@@ -52,19 +26,22 @@ void MeasureStartup(Bench &bench)
     const QString feedFile = bench.feed(kEntries).file;
     const FeedServer server(feedFile);
     const FeedServer slowServer(feedFile, kFeedDelay);
-    const auto start = [&](int which) {
-        return which == 0 ? timedStart(server.host(), kEntries, true)
-            : which == 1  ? timedStart(server.host(), kEntries, false)
-                          : timedStart(slowServer.host(), kEntries, true);
-    };
+    MapWatcher watcher;
+    const StartUp programs[] = {
+        {server.host(), kEntries, true}, {server.host(), kEntries, false}, {slowServer.host(), kEntries, true}};
     std::vector<double> ours, widgets, slow, oursHome, slowHome, oursOverWidgets, slowOverDelayed;
+    std::vector<double> firstMaps[3], firstMapOverWidgets;
+    std::vector<Started> everyStart[3];
     const auto delay = double(kFeedDelay.count());
     // A warm-up round, then each round starting with another program, so
     // that none always follows the same one.
     for (int round = -1; round < bench.options().rounds; ++round) {
         Started started[3];
-        for (int turn = 0; turn < 3; ++turn)
-            started[(round + 3 + turn) % 3] = start((round + 3 + turn) % 3);
+        for (int turn = 0; turn < 3; ++turn) {
+            const int which = (round + 3 + turn) % 3;
+            started[which] = TimedStart(programs[which], watcher);
+            everyStart[which].push_back(started[which]);
+        }
         if (started[2].shown < delay)
             throw std::runtime_error("the window with the slow feed was shown before the feed could answer");
         if (round < 0)
@@ -76,20 +53,48 @@ void MeasureStartup(Bench &bench)
         slowHome.push_back(started[2].home);
         oursOverWidgets.push_back(started[0].shown / started[1].shown);
         slowOverDelayed.push_back(started[2].shown / (delay + started[1].shown));
+        for (int which = 0; which < 3; ++which)
+            firstMaps[which].push_back(started[which].maps.firstMapMs);
+        firstMapOverWidgets.push_back(started[0].maps.firstMapMs / started[1].maps.firstMapMs);
     }
 
     Report::Table shown("Start-up on the display: from the process's start to the window on screen, ms",
-                        {"program", "shown", "home page loaded"});
-    shown.row({"ours (" + std::to_string(kEntries) + " entries listed)", Report::Spread(ours, 0),
-               Report::Spread(oursHome, 0)});
-    shown.row({"(a) the same window, its browser engine never loaded", Report::Spread(widgets, 0), ""});
-    shown.row({"ours, the feed answering after " + std::to_string(kFeedDelay.count()) + " ms", Report::Spread(slow, 0),
-               Report::Spread(slowHome, 0)});
-    shown.print({});
+                        {"program", "first map", "shown", "home page loaded", "maps per start", "unmaps before exit"});
+    const char *const names[] = {"ours", "(a) the same window, its browser engine never loaded",
+                                 "ours, the feed answering after "};
+    bool mappedOnce = true;
+    for (int which = 0; which < 3; ++which) {
+        int fewest = INT_MAX, most = 0, unmaps = 0;
+        for (const Started &started : everyStart[which]) {
+            fewest = std::min(fewest, started.maps.maps);
+            most = std::max(most, started.maps.maps);
+            unmaps += started.maps.unmaps;
+        }
+        mappedOnce = mappedOnce && fewest == 1 && most == 1 && unmaps == 0;
+        std::string name = names[which];
+        if (which == 0)
+            name += " (" + std::to_string(kEntries) + " entries listed)";
+        if (which == 2)
+            name += std::to_string(kFeedDelay.count()) + " ms";
+        shown.row({name, Report::Spread(firstMaps[which], 0),
+                   Report::Spread(which == 0       ? ours
+                                      : which == 1 ? widgets
+                                                   : slow,
+                                  0),
+                   which == 1 ? "" : Report::Spread(which == 0 ? oursHome : slowHome, 0),
+                   fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most),
+                   std::to_string(unmaps)});
+    }
+    shown.print({"maps per start and unmaps before exit: over every start, the warm-up round's too ("
+                 + std::to_string(everyStart[0].size()) + " of each program)."});
     Report::Table ratios("", {"ratio", "per round", "goal"});
-    ratios.row({"ours / (a)", Report::Spread(oursOverWidgets, 2), Report::Goal(Median(oursOverWidgets), 1.5)});
-    ratios.row({"ours with the slow feed / (delay + (a))", Report::Spread(slowOverDelayed, 2),
+    ratios.row({"ours / (a), shown", Report::Spread(oursOverWidgets, 2), Report::Goal(Median(oursOverWidgets), 1.5)});
+    ratios.row({"ours / (a), first map", Report::Spread(firstMapOverWidgets, 2),
+                Report::Goal(Median(firstMapOverWidgets), 1.5)});
+    ratios.row({"ours with the slow feed / (delay + (a)), shown", Report::Spread(slowOverDelayed, 2),
                 Report::Goal(Median(slowOverDelayed), 1.1)});
+    ratios.row({"maps per start, every program", "",
+                mappedOnce ? "goal exactly 1 a start, no unmap: met" : "goal exactly 1 a start, no unmap: MISSED"});
     ratios.print({
         "Each program is a fresh process on the display, started by the benchmark, which times from just",
         "before it starts the process to the program's line saying its window is on screen: exposed, and",
@@ -100,6 +105,11 @@ void MeasureStartup(Bench &bench)
         "(a): the same, but the browser engine is never loaded: the window's widgets alone.",
         "ours with the slow feed: the default feed answers after the delay; against the delay plus (a).",
         "home page loaded: when the lower view's page has loaded (the engine is ready), for information.",
+        "first map: when the X server told the benchmark's own client (MapNotify on the root window) that",
+        "  a top-level window of the program's process (_NET_WM_PID) was mapped, timed as it arrived.",
+        "maps per start: such maps from the process's start to its last line (shown; with the engine,",
+        "  home page loaded), each line sent after a round trip to the X server; unmaps before exit:",
+        "  unmaps of those windows in the same span. Menus and tooltips (override-redirect) not counted.",
         "The programs take turns, each round starting with the next; a ratio is taken within a round.",
     });
 }

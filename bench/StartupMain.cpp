@@ -5,9 +5,11 @@
 //   "home ok"       once the home page view has loaded (the engine is ready),
 // then exits; "failed <reason>" instead when a message box was shown or the
 // feed was not listed. With no-engine the browser engine is never loaded,
-// and it exits once the window is shown.
+// and it exits once the window is shown. With STORE it keeps its read state
+// there; without, it keeps none. Each line goes out once the display server
+// has done all the window asked of it before (MapWatcher.h).
 //
-// Usage: tovrel_bench_startup HOST:PORT ENTRIES engine|no-engine
+// Usage: tovrel_bench_startup HOST:PORT ENTRIES engine|no-engine [STORE]
 
 #include "RecordingDesktop.h"
 #include "app/ApplicationSetup.h"
@@ -21,12 +23,25 @@
 
 #include <QApplication>
 #include <QWindow>
+#include <cstdlib>
 #include <functional>
 #include <optional>
+#include <xcb/xcb.h>
 
 namespace Tovrel {
 
 namespace {
+
+// A round trip to the display server first: every request the window sent
+// before has been done once the benchmark reads the line.
+void AnswerOnDisplay(const QByteArray &line)
+{
+    if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *connection = x11->connection();
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    Answer(line);
+}
 
 // Calls shown once, when a window is on screen: exposed, and its first
 // frame drawn and sent. The window's first paint event is seen before the
@@ -57,9 +72,11 @@ private:
     std::function<void()> shown_;
 };
 
-int startUp(QApplication &application, const QString &serverHost, int entries, bool engine)
+int StartUp(QApplication &application, const QString &serverHost, int entries, bool engine,
+            const std::optional<QString> &store)
 {
-    const Settings settings = BenchSettings(serverHost);
+    Settings settings = BenchSettings(serverHost);
+    settings.entryStorePath = store;
     SetUpApplication(application, settings);
     RecordingDesktop desktop;
     SingleInstance instance;
@@ -74,17 +91,17 @@ int startUp(QApplication &application, const QString &serverHost, int entries, b
     instance.setWindow(&Form1);
     const FirstFrame shown(Form1, [&] {
         if (!desktop.boxes.isEmpty() || Form1.ListBox1->count() != entries) {
-            Answer("failed " + QByteArray::number(Form1.ListBox1->count()) + " lines listed; "
-                   + desktop.errors().join(QStringLiteral("; ")).toUtf8());
+            AnswerOnDisplay("failed " + QByteArray::number(Form1.ListBox1->count()) + " lines listed; "
+                            + desktop.errors().join(QStringLiteral("; ")).toUtf8());
             QCoreApplication::exit(1);
             return;
         }
-        Answer("shown " + QByteArray::number(Form1.ListBox1->count()));
+        AnswerOnDisplay("shown " + QByteArray::number(Form1.ListBox1->count()));
         if (!engine)
             QCoreApplication::quit();
     });
     QObject::connect(Form1.WebBrowser2, &BrowserView::loadFinished, &application, [](bool ok) {
-        Answer(ok ? "home ok" : "home failed");
+        AnswerOnDisplay(ok ? "home ok" : "home failed");
         QCoreApplication::exit(ok ? 0 : 1);
     });
     Form1.show();
@@ -101,10 +118,11 @@ int main(int argc, char *argv[])
 {
     Tovrel::PrepareApplication();
     QApplication application(argc, argv);
-    if (argc != 4) {
-        Tovrel::Answer("failed usage: tovrel_bench_startup HOST:PORT ENTRIES engine|no-engine");
+    if (argc != 4 && argc != 5) {
+        Tovrel::Answer("failed usage: tovrel_bench_startup HOST:PORT ENTRIES engine|no-engine [STORE]");
         return 2;
     }
-    return Tovrel::startUp(application, QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt(),
-                           QByteArray(argv[3]) == "engine");
+    const std::optional<QString> store = argc == 5 ? std::optional(QString::fromLocal8Bit(argv[4])) : std::nullopt;
+    return Tovrel::StartUp(application, QString::fromLocal8Bit(argv[1]), QByteArray(argv[2]).toInt(),
+                           QByteArray(argv[3]) == "engine", store);
 }

@@ -6,6 +6,7 @@
 //
 //   tovrel_store_figures [turns]
 
+#include "bench/ManyEntries.h"
 #include "bench/Report.h"
 #include "store/EntryStore.h"
 
@@ -26,27 +27,12 @@ constexpr int kLargeFeed = 100000;
 constexpr int kFeeds = 100;
 constexpr int kEntriesPerFeed = 10000;
 
-// Keys of about 60 characters, as the links of QQ Zone entries are, and
-// titles of about 20 Chinese characters.
-QList<SeenEntry> feedEntries(int feed, int count)
-{
-    QList<SeenEntry> entries;
-    entries.reserve(count);
-    for (int n = 0; n < count; ++n)
-        entries.append(
-            {QStringLiteral("http://user.qzone.qq.com/%1/blog/%2#entry")
-                 .arg(1000000000 + feed)
-                 .arg(1300000000 + qint64(n) * 7919),
-             QStringLiteral("今天的天气真好，我们一起去公园散步吧%1").arg(n % 100, 2, 10, QLatin1Char('0'))});
-    return entries;
-}
-
-QString feedAddress(int feed)
+QString FeedAddress(int feed)
 {
     return QStringLiteral("http://feeds.qzone.qq.com/cgi-bin/cgi_rss_out?uin=%1").arg(1000000000 + feed);
 }
 
-double millisecondsOf(const std::function<void()> &work)
+double MillisecondsOf(const std::function<void()> &work)
 {
     QElapsedTimer timer;
     timer.start();
@@ -56,12 +42,12 @@ double millisecondsOf(const std::function<void()> &work)
 
 // The database file's size, once the store is closed and its log written
 // back into it.
-double bytesPerEntry(const QString &path, int entries)
+double BytesPerEntry(const QString &path, int entries)
 {
     return double(QFileInfo(path).size()) / entries;
 }
 
-void require(bool condition, const char *what)
+void Require(bool condition, const char *what)
 {
     if (!condition) {
         std::fprintf(stderr, "tovrel_store_figures: %s\n", what);
@@ -76,44 +62,44 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     const int turns = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir work;
-    require(work.isValid(), "no temporary folder");
-    const QList<SeenEntry> large = feedEntries(0, kLargeFeed);
-    const QString feed = feedAddress(0);
+    Require(work.isValid(), "no temporary folder");
+    const QList<SeenEntry> large = ManyEntries(0, kLargeFeed);
+    const QString feed = FeedAddress(0);
 
     std::vector<double> firstTime, again, size;
     for (int turn = 0; turn < turns; ++turn) {
         const QString path = work.filePath(QStringLiteral("large-%1.sqlite").arg(turn));
         {
             EntryStore store(path);
-            require(store.available(), "the store did not open");
+            Require(store.available(), "the store did not open");
             RecordedFeed recorded;
-            firstTime.push_back(millisecondsOf([&] { recorded = store.record(feed, large); }));
-            require(recorded.newKeys.size() == kLargeFeed, "the first recording missed entries");
-            again.push_back(millisecondsOf([&] { recorded = store.record(feed, large); }));
-            require(recorded.newKeys.isEmpty() && recorded.unread.size() == kLargeFeed && recorded.unread.front(),
+            firstTime.push_back(MillisecondsOf([&] { recorded = store.record(feed, large); }));
+            Require(recorded.newKeys.size() == kLargeFeed, "the first recording missed entries");
+            again.push_back(MillisecondsOf([&] { recorded = store.record(feed, large); }));
+            Require(recorded.newKeys.isEmpty() && recorded.unread.size() == kLargeFeed && recorded.unread.front(),
                     "the second recording found new entries");
         }
-        size.push_back(bytesPerEntry(path, kLargeFeed));
+        size.push_back(BytesPerEntry(path, kLargeFeed));
     }
 
     const QString manyPath = work.filePath(QStringLiteral("many.sqlite"));
     {
         EntryStore store(manyPath);
         for (int n = 0; n < kFeeds; ++n) {
-            store.record(feedAddress(n), feedEntries(n, kEntriesPerFeed));
+            store.record(FeedAddress(n), ManyEntries(n, kEntriesPerFeed));
             if (n % 2)
-                store.markAllRead(feedAddress(n));
+                store.markAllRead(FeedAddress(n));
         }
-        require(store.available(), "the store of a million entries was not made");
+        Require(store.available(), "the store of a million entries was not made");
     }
     std::vector<double> opening;
     for (int turn = 0; turn < turns; ++turn) {
         QHash<QString, int> counts;
-        opening.push_back(millisecondsOf([&] {
+        opening.push_back(MillisecondsOf([&] {
             EntryStore store(manyPath);
             counts = store.unreadCounts();
         }));
-        require(counts.size() == kFeeds / 2, "the counts of the large store are wrong");
+        Require(counts.size() == kFeeds / 2, "the counts of the large store are wrong");
     }
 
     Report::Table table("The read-state store (" + std::to_string(turns) + " turns)",
@@ -124,8 +110,8 @@ int main(int argc, char *argv[])
     table.row({"bytes per entry, 100 000 entries of one feed", Report::Spread(size, 0),
                Report::Goal(Median(size), 300, " B")});
     table.row({"bytes per entry, 1 000 000 entries of 100 feeds",
-               Report::Number(bytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 0),
-               Report::Goal(bytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 300, " B")});
+               Report::Number(BytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 0),
+               Report::Goal(BytesPerEntry(manyPath, kFeeds * kEntriesPerFeed), 300, " B")});
     table.row({"open 1 000 000 entries, counts of every feed (ms)", Report::Spread(opening, 1),
                Report::Goal(Median(opening), 20, " ms")});
     table.print({"keys of about 60 characters, titles of about 20 Chinese characters; the file measured closed"});

@@ -8,6 +8,7 @@
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
 #include "bench/FeedGenerator.h"
+#include "bench/LoopLatency.h"
 #include "bench/Report.h"
 #include "core/Error.h"
 #include "feed/PageFile.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -30,19 +32,19 @@ namespace {
 // How long the window may take to start, or the entry view to draw a body.
 constexpr qint64 kPatienceMs = 60000;
 
-double milliseconds(const QElapsedTimer &timer)
+double Milliseconds(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-QByteArray number(double value)
+QByteArray Number(double value)
 {
     return QByteArray::number(value, 'f', 3);
 }
 
 // Lets the event loop run for about a millisecond: the browser engine
 // hands its frames over through it.
-void pause()
+void Pause()
 {
     QEventLoop loop;
     QTimer::singleShot(1, Qt::PreciseTimer, &loop, &QEventLoop::quit);
@@ -52,27 +54,28 @@ void pause()
 // The colour on screen near the view's top left corner, inside the body's
 // margin, where the page colour shows: read back from the display server,
 // so it is what the user sees, not what the view holds to draw next.
-QRgb colourShown(QWidget *view)
+QRgb ColourShown(QWidget *view)
 {
     QWidget *window = view->window();
     const QPoint at = view->mapTo(window, QPoint(4, 4));
     return window->screen()->grabWindow(window->winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
 }
 
-bool sameColour(QRgb shown, unsigned colour)
+bool SameColour(QRgb shown, unsigned colour)
 {
     const auto near = [](int a, unsigned b) { return std::abs(a - int(b & 0xFF)) <= 3; };
     return near(qRed(shown), colour >> 16) && near(qGreen(shown), colour >> 8) && near(qBlue(shown), colour);
 }
 
-QByteArray hex(unsigned colour)
+QByteArray Hex(unsigned colour)
 {
     return '#' + QByteArray::number(colour & 0xFFFFFF, 16).rightJustified(6, '0');
 }
 
 class WindowChild {
 public:
-    WindowChild(const QString &serverHost, int entries) : entries_(entries), form_(BenchSettings(serverHost), desktop_)
+    WindowChild(const QString &serverHost, int entries, const std::optional<QString> &store)
+        : entries_(entries), form_(settingsFor(serverHost, store), desktop_)
     {
         QObject::connect(form_.WebBrowser2, &BrowserView::loadFinished, [this](bool ok) { homeLoaded_ = ok; });
     }
@@ -91,7 +94,7 @@ public:
             while (!homeLoaded_ && desktop_.boxes.isEmpty()) {
                 if (waited.elapsed() > kPatienceMs)
                     return "failed start-up: the home page did not load";
-                pause();
+                Pause();
             }
             if (!form_.WebBrowser1->engineWidget())
                 return "failed start-up: the entry view has no browser engine";
@@ -110,6 +113,10 @@ public:
                 return show(command.mid(5).toInt());
             if (command == "fill")
                 return fill();
+            if (command.startsWith("open "))
+                return open(command.mid(5).toInt());
+            if (command == "check")
+                return check();
             return "failed unknown command " + command;
         } catch (const Error &error) {
             return "failed " + error.message().toUtf8();
@@ -117,18 +124,25 @@ public:
     }
 
 private:
+    static Settings settingsFor(const QString &serverHost, const std::optional<QString> &store)
+    {
+        Settings settings = BenchSettings(serverHost);
+        settings.entryStorePath = store;
+        return settings;
+    }
+
     // The start-up listing's own steps, run again on the same window.
     QByteArray list()
     {
         QElapsedTimer timer;
         timer.start();
         form_.listDefaultFeed();
-        const double elapsed = milliseconds(timer);
+        const double elapsed = Milliseconds(timer);
         // The window draws the new listing before the driver goes on.
         QCoreApplication::processEvents();
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed " + fault;
-        return "listed " + number(elapsed);
+        return "listed " + Number(elapsed);
     }
 
     // A click on a line runs the window's own click handler; the body is on
@@ -139,12 +153,12 @@ private:
         if (!view)
             return "failed the window runs without its browser engine";
         const unsigned colour = EntryColour(line);
-        if (sameColour(colourShown(view), colour))
+        if (SameColour(ColourShown(view), colour))
             return "failed the entry view shows line " + QByteArray::number(line) + "'s colour before the click";
         QElapsedTimer timer;
         timer.start();
         ClickLine(form_.ListBox1, line);
-        const double handler = milliseconds(timer);
+        const double handler = Milliseconds(timer);
         if (form_.Label2->text() != form_.ListBox1->lines().value(line)
             || form_.WebBrowser1->url() != QUrl::fromLocalFile(PageFilePath()) || !desktop_.boxes.isEmpty())
             return "failed line " + QByteArray::number(line) + " was not shown";
@@ -152,16 +166,61 @@ private:
         for (;;) {
             QElapsedTimer look;
             look.start();
-            const QRgb shown = colourShown(view);
-            looks.push_back(milliseconds(look));
-            if (sameColour(shown, colour))
+            const QRgb shown = ColourShown(view);
+            looks.push_back(Milliseconds(look));
+            if (SameColour(shown, colour))
                 break;
             if (timer.elapsed() > kPatienceMs)
-                return "failed the entry view never drew line " + QByteArray::number(line) + " (" + hex(colour)
-                    + "); it shows " + hex(shown);
-            pause();
+                return "failed the entry view never drew line " + QByteArray::number(line) + " (" + Hex(colour)
+                    + "); it shows " + Hex(shown);
+            Pause();
         }
-        return "shown " + number(handler) + ' ' + number(milliseconds(timer)) + ' ' + number(Median(looks));
+        return "shown " + Number(handler) + ' ' + Number(Milliseconds(timer)) + ' ' + Number(Median(looks));
+    }
+
+    // A click on a watched user's line, as the user lists a blog.
+    QByteArray open(int line)
+    {
+        if (line < 0 || line >= form_.ListBox2->count())
+            return "failed no watched user on line " + QByteArray::number(line);
+        QElapsedTimer timer;
+        timer.start();
+        ClickLine(form_.ListBox2, line);
+        const double elapsed = Milliseconds(timer);
+        QCoreApplication::processEvents();
+        if (const QByteArray fault = listingFault(); !fault.isEmpty())
+            return "failed " + fault;
+        return "opened " + Number(elapsed);
+    }
+
+    // The check runs in this event loop beside the timer, as it runs beside
+    // the user's work; its end is seen at the timer's next firing.
+    QByteArray check()
+    {
+        const qsizetype notified = desktop_.notifications.size();
+        QElapsedTimer timer;
+        timer.start();
+        form_.checkEveryUser();
+        if (!form_.checking())
+            return "failed the check did not start";
+        const std::optional<std::vector<double>> lateness =
+            LatenessUntil([this] { return !form_.checking(); }, std::chrono::milliseconds(kPatienceMs));
+        const double elapsed = Milliseconds(timer);
+        if (!lateness)
+            return "failed the check did not end";
+        if (!desktop_.boxes.isEmpty())
+            return "failed " + desktop_.boxes.front().text.toUtf8();
+        int bold = 0;
+        int described = 0;
+        for (int line = 0; line < form_.ListBox2->count(); ++line) {
+            const LineMark mark = form_.ListBox2->mark(line);
+            bold += mark.bold ? 1 : 0;
+            described += mark.description.isEmpty() ? 0 : 1;
+        }
+        return "checked " + Number(elapsed) + ' ' + QByteArray::number(lateness->size()) + ' '
+            + Number(*std::max_element(lateness->begin(), lateness->end())) + ' ' + Number(Percentile(*lateness, 0.99))
+            + ' ' + QByteArray::number(desktop_.notifications.size() - notified) + ' ' + QByteArray::number(bold) + ' '
+            + QByteArray::number(described);
     }
 
     // Lines for the entry list that share nothing with those it holds.
@@ -185,7 +244,7 @@ private:
             QElapsedTimer timer;
             timer.start();
             call();
-            return number(milliseconds(timer));
+            return Number(Milliseconds(timer));
         };
         QStringList lines = freshLines();
         const QByteArray filled = timed([&] { list->setLines(std::move(lines)); });
@@ -216,9 +275,9 @@ private:
 
 } // namespace
 
-int RunWindowChild(const QString &serverHost, int entries, bool engine)
+int RunWindowChild(const QString &serverHost, int entries, bool engine, const std::optional<QString> &store)
 {
-    WindowChild child(serverHost, entries);
+    WindowChild child(serverHost, entries, store);
     const QByteArray started = child.start(engine);
     Answer(started);
     if (started != "ready")

@@ -1,0 +1,35 @@
+#include "bench/TimedStart.h"
+
+#include "bench/Bench.h"
+
+#include <stdexcept>
+
+namespace Tovrel {
+
+Started TimedStart(const StartUp &startUp, MapWatcher &watcher)
+{
+    QStringList arguments{startUp.host, QString::number(startUp.entries),
+                          startUp.engine ? QStringLiteral("engine") : QStringLiteral("no-engine")};
+    if (startUp.store)
+        arguments << *startUp.store;
+    watcher.begin();
+    QElapsedTimer timer;
+    timer.start();
+    ChildProcess child(BenchProgram(QStringLiteral("tovrel_bench_startup")), arguments, startUp.folder);
+    Started started;
+    const QByteArray shown = child.readLine(60000);
+    started.shown = MillisecondsSince(timer);
+    if (shown != "shown " + QByteArray::number(startUp.entries))
+        throw std::runtime_error("the start-up program answered " + shown.toStdString());
+    if (startUp.engine) {
+        const QByteArray home = child.readLine(60000);
+        started.home = MillisecondsSince(timer);
+        if (home != "home ok")
+            throw std::runtime_error("the start-up program answered " + home.toStdString());
+    }
+    started.maps = watcher.mapsOf(child.processId());
+    child.finish();
+    return started;
+}
+
+} // namespace Tovrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "bench/MapWatcher.h"
+
+#include <QString>
+#include <cmath>
+#include <optional>
+
+namespace Tovrel {
+
+// A start of the program as the start-up figures take it
+// (tovrel_bench_startup, StartupMain.cpp).
+struct StartUp {
+    QString host;
+    int entries = 0;
+    bool engine = false;
+    QString folder{};               // where it runs; the benchmark's working folder when empty
+    std::optional<QString> store{}; // its read-state store; none when not given
+};
+
+struct Started {
+    double shown = 0;
+    double home = NAN; // NAN without the engine
+    WindowMaps maps;   // up to the program's last line
+};
+
+// Times a fresh tovrel_bench_startup from just before its process starts to
+// its line saying the window is on screen and, with the engine, to its line
+// saying the home page has loaded; the watcher counts its windows' maps
+// meanwhile.
+Started TimedStart(const StartUp &startUp, MapWatcher &watcher);
+
+} // namespace Tovrel
