@@ -119,7 +119,8 @@ void MapWatcher::seen(xcb_window_t window, bool mapped)
     if (known == processes_.end())
         return;
     seen_.push_back({mapped, known->second, std::chrono::duration<double, std::milli>(at - begun_).count()});
-    std::fprintf(stderr, "DEBUG %s window %x pid %lld at %.1f\n", mapped ? "map" : "unmap", window, known->second, seen_.back().ms);
+    std::fprintf(stderr, "DEBUG %s window %x pid %lld at %.1f\n", mapped ? "map" : "unmap", window, known->second,
+                 seen_.back().ms);
 }
 
 qint64 MapWatcher::processOf(xcb_window_t window)

@@ -7,10 +7,6 @@
         <source>Not a web address: %1</source>
         <translation>不是网页地址：%1</translation>
     </message>
-    <message>
-        <source>No web browser could be started for %1</source>
-        <translation>无法启动网页浏览器打开 %1</translation>
-    </message>
 </context>
 <context>
     <name>Tovrel::CaptionLabel</name>
@@ -63,6 +59,13 @@
     <message>
         <source>The web page views cannot be shown: %1</source>
         <translation>无法显示网页视图：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::EngineSandbox</name>
+    <message>
+        <source>The web page views cannot be shown while the program runs as the system administrator (root). Start Quenlar Tovrel as an ordinary user: from that user&apos;s own desktop, or with &quot;sudo -u USER tovrel&quot; in a terminal</source>
+        <translation>程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”</translation>
     </message>
 </context>
 <context>
@@ -490,6 +493,10 @@
         <source>its tree would take more than %1 MiB of memory</source>
         <translation>它的文档树将占用超过 %1 MiB 的内存</translation>
     </message>
+    <message>
+        <source>one of its tags is longer than %1 KiB</source>
+        <translation>其中有一个标签长于 %1 KiB</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::SingleInstance</name>
@@ -611,20 +618,6 @@
     </message>
 </context>
 <context>
-    <name>Tovrel::WebView</name>
-    <message>
-        <source>Open Link in Web Browser</source>
-        <translation>在网页浏览器中打开链接</translation>
-    </message>
-</context>
-<context>
-    <name>Tovrel::EngineSandbox</name>
-    <message>
-        <source>The web page views cannot be shown while the program runs as the system administrator (root). Start Quenlar Tovrel as an ordinary user: from that user&apos;s own desktop, or with &quot;sudo -u USER tovrel&quot; in a terminal</source>
-        <translation>程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”</translation>
-    </message>
-</context>
-<context>
     <name>Tovrel::WebBrowserOpener</name>
     <message>
         <source>No web browser could be started for %1: the program xdg-open, which starts it, is missing (it comes with the package xdg-utils)</source>
@@ -649,6 +642,13 @@
     <message>
         <source>No web browser could be started for %1: xdg-open could not be run (%2)</source>
         <translation>无法启动网页浏览器打开 %1：无法运行 xdg-open（%2）</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::WebView</name>
+    <message>
+        <source>Open Link in Web Browser</source>
+        <translation>在网页浏览器中打开链接</translation>
     </message>
 </context>
 </TS>

@@ -1,32 +1,16 @@
 // Unpacking a body in each content coding, however its bytes are cut as they
 // arrive: what unpacks, and what is refused as damaged.
 
+#include "HostileReplies.h"
 #include "core/ContentDecoder.h"
 
 #include <QtTest>
 #include <brotli/encode.h>
-#include <zlib.h>
 #include <zstd.h>
 
 using namespace Tovrel;
 
 namespace {
-
-// windowBits as zlib takes them: 15 + 16 gzip, 15 zlib's format, -15 bare.
-QByteArray Deflated(const QByteArray &bytes, int windowBits)
-{
-    z_stream stream{};
-    deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
-}
 
 QByteArray Brotli(const QByteArray &bytes)
 {

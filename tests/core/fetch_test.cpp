@@ -12,7 +12,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <optional>
-#include <zlib.h>
 
 using namespace Tovrel;
 
@@ -31,17 +30,7 @@ std::optional<Error> FetchError(const QString &address, std::chrono::millisecond
 
 QByteArray Gzip(const QByteArray &bytes)
 {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
-    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
-    stream.avail_in = uInt(bytes.size());
-    stream.next_out = reinterpret_cast<Bytef *>(out.data());
-    stream.avail_out = uInt(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(qsizetype(stream.total_out));
-    deflateEnd(&stream);
-    return out;
+    return Deflated(bytes, 15 + 16);
 }
 
 } // namespace

@@ -91,6 +91,21 @@ QByteArray Gzipped(const QByteArray &head, const QByteArray &body, qsizetype tim
     return compressed;
 }
 
+QByteArray Deflated(const QByteArray &bytes, int windowBits)
+{
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(bytes.size()))) + 32, '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.constData()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 TestServer::Reply GzipReply(const QByteArray &compressed)
 {
     return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};

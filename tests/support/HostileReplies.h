@@ -31,6 +31,9 @@ QByteArray EntityFeed(qsizetype bytes, qsizetype references);
 // A gzip stream of head, then body repeated times over, then tail: small on
 // the wire, however large it unpacks.
 QByteArray Gzipped(const QByteArray &head, const QByteArray &body, qsizetype times, const QByteArray &tail = {});
+// bytes compressed at once by zlib; windowBits as zlib takes them: 15 + 16
+// gzip, 15 zlib's own format, -15 bare deflate.
+QByteArray Deflated(const QByteArray &bytes, int windowBits);
 // A reply of a compressed document, its Content-Encoding gzip.
 TestServer::Reply GzipReply(const QByteArray &compressed);
 
