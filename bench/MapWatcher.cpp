@@ -1,8 +1,8 @@
 #include "bench/MapWatcher.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace Tovrel {
@@ -69,14 +69,19 @@ WindowMaps MapWatcher::mapsOf(qint64 pid)
     if (!syncedChanged_.wait_for(lock, std::chrono::seconds(30), [&] { return syncsSeen_ >= sync; }))
         throw std::runtime_error("the display did not pass on the benchmark's own message");
     WindowMaps maps;
+    std::set<xcb_window_t> windows;
     for (const Seen &event : seen_) {
         if (event.pid != pid)
             continue;
-        if (!event.mapped)
+        if (!event.mapped) {
             ++maps.unmaps;
-        else if (maps.maps++ == 0)
+            continue;
+        }
+        if (maps.maps++ == 0)
             maps.firstMapMs = event.ms;
+        windows.insert(event.window);
     }
+    maps.windows = int(windows.size());
     return maps;
 }
 
@@ -84,6 +89,11 @@ void MapWatcher::readEvents()
 {
     while (xcb_generic_event_t *event = xcb_wait_for_event(connection_)) {
         const Owned<xcb_generic_event_t> owned(event, &std::free);
+        // A client withdrawing its window also sends the root an unmap of
+        // its own (as ICCCM asks); only the server's own events count.
+        const bool sent = event->response_type & 0x80;
+        if (sent && (event->response_type & 0x7F) != XCB_CLIENT_MESSAGE)
+            continue;
         switch (event->response_type & 0x7F) {
         case XCB_MAP_NOTIFY:
             if (const auto *map = reinterpret_cast<const xcb_map_notify_event_t *>(event); !map->override_redirect)
@@ -118,9 +128,7 @@ void MapWatcher::seen(xcb_window_t window, bool mapped)
     const auto known = processes_.find(window);
     if (known == processes_.end())
         return;
-    seen_.push_back({mapped, known->second, std::chrono::duration<double, std::milli>(at - begun_).count()});
-    std::fprintf(stderr, "DEBUG %s window %x pid %lld at %.1f\n", mapped ? "map" : "unmap", window, known->second,
-                 seen_.back().ms);
+    seen_.push_back({mapped, window, known->second, std::chrono::duration<double, std::milli>(at - begun_).count()});
 }
 
 qint64 MapWatcher::processOf(xcb_window_t window)

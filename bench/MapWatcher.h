@@ -13,6 +13,7 @@ namespace Tovrel {
 
 // What the top-level windows of one process did on the display.
 struct WindowMaps {
+    int windows = 0; // mapped at least once
     int maps = 0;
     int unmaps = 0;
     double firstMapMs = 0; // from begin() to the first map; 0 without one
@@ -43,6 +44,7 @@ public:
 private:
     struct Seen {
         bool mapped;
+        xcb_window_t window;
         qint64 pid;
         double ms;
     };

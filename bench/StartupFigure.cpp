@@ -6,8 +6,6 @@
 #include "bench/Report.h"
 #include "bench/TimedStart.h"
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
 #include <stdexcept>
 
@@ -59,18 +57,20 @@ void MeasureStartup(Bench &bench)
     }
 
     Report::Table shown("Start-up on the display: from the process's start to the window on screen, ms",
-                        {"program", "first map", "shown", "home page loaded", "maps per start", "unmaps before exit"});
+                        {"program", "first map", "shown", "home page loaded", "windows", "maps", "unmaps"});
     const char *const names[] = {"ours", "(a) the same window, its browser engine never loaded",
                                  "ours, the feed answering after "};
-    bool mappedOnce = true;
+    // No window mapped twice (a flash), and the window on screen at the
+    // end never withdrawn meanwhile.
+    bool steady = true;
     for (int which = 0; which < 3; ++which) {
-        int fewest = INT_MAX, most = 0, unmaps = 0;
+        std::vector<double> windows, maps, unmaps;
         for (const Started &started : everyStart[which]) {
-            fewest = std::min(fewest, started.maps.maps);
-            most = std::max(most, started.maps.maps);
-            unmaps += started.maps.unmaps;
+            windows.push_back(started.maps.windows);
+            maps.push_back(started.maps.maps);
+            unmaps.push_back(started.maps.unmaps);
+            steady = steady && started.maps.maps == started.maps.windows && started.maps.unmaps < started.maps.windows;
         }
-        mappedOnce = mappedOnce && fewest == 1 && most == 1 && unmaps == 0;
         std::string name = names[which];
         if (which == 0)
             name += " (" + std::to_string(kEntries) + " entries listed)";
@@ -81,20 +81,20 @@ void MeasureStartup(Bench &bench)
                                       : which == 1 ? widgets
                                                    : slow,
                                   0),
-                   which == 1 ? "" : Report::Spread(which == 0 ? oursHome : slowHome, 0),
-                   fewest == most ? std::to_string(most) : std::to_string(fewest) + " to " + std::to_string(most),
-                   std::to_string(unmaps)});
+                   which == 1 ? "" : Report::Spread(which == 0 ? oursHome : slowHome, 0), Report::Spread(windows, 0),
+                   Report::Spread(maps, 0), Report::Spread(unmaps, 0)});
     }
-    shown.print({"maps per start and unmaps before exit: over every start, the warm-up round's too ("
-                 + std::to_string(everyStart[0].size()) + " of each program)."});
+    shown.print({"windows, maps, unmaps: of the program's top-level windows, over every start (the warm-up round's",
+                 "too, " + std::to_string(everyStart[0].size())
+                     + " of each program), from the process's start to its last line."});
     Report::Table ratios("", {"ratio", "per round", "goal"});
     ratios.row({"ours / (a), shown", Report::Spread(oursOverWidgets, 2), Report::Goal(Median(oursOverWidgets), 1.5)});
     ratios.row({"ours / (a), first map", Report::Spread(firstMapOverWidgets, 2),
                 Report::Goal(Median(firstMapOverWidgets), 1.5)});
     ratios.row({"ours with the slow feed / (delay + (a)), shown", Report::Spread(slowOverDelayed, 2),
                 Report::Goal(Median(slowOverDelayed), 1.1)});
-    ratios.row({"maps per start, every program", "",
-                mappedOnce ? "goal exactly 1 a start, no unmap: met" : "goal exactly 1 a start, no unmap: MISSED"});
+    ratios.row({"windows mapped twice, or the last one withdrawn", "",
+                steady ? "goal none in any start: met" : "goal none in any start: MISSED"});
     ratios.print({
         "Each program is a fresh process on the display, started by the benchmark, which times from just",
         "before it starts the process to the program's line saying its window is on screen: exposed, and",
@@ -107,9 +107,10 @@ void MeasureStartup(Bench &bench)
         "home page loaded: when the lower view's page has loaded (the engine is ready), for information.",
         "first map: when the X server told the benchmark's own client (MapNotify on the root window) that",
         "  a top-level window of the program's process (_NET_WM_PID) was mapped, timed as it arrived.",
-        "maps per start: such maps from the process's start to its last line (shown; with the engine,",
-        "  home page loaded), each line sent after a round trip to the X server; unmaps before exit:",
-        "  unmaps of those windows in the same span. Menus and tooltips (override-redirect) not counted.",
+        "windows, maps, unmaps: those the X server made for top-level windows of the process from its start",
+        "  to its last line (shown; with the engine, home page loaded), each line sent after a round trip",
+        "  to the X server, the program kept running until they are counted. The slow feed's start shows",
+        "  the fetch's progress window, then withdraws it. Menus and tooltips (override-redirect) not counted.",
         "The programs take turns, each round starting with the next; a ratio is taken within a round.",
     });
 }

@@ -3,9 +3,9 @@
 // and a default feed that may be slow to answer). Prints
 //   "shown <lines>" once the window is on screen with the default feed listed,
 //   "home ok"       once the home page view has loaded (the engine is ready),
-// then exits; "failed <reason>" instead when a message box was shown or the
-// feed was not listed. With no-engine the browser engine is never loaded,
-// and it exits once the window is shown. With STORE it keeps its read state
+// then waits for its input to end, and exits; "failed <reason>" instead when
+// a message box was shown or the feed was not listed. With no-engine the
+// browser engine is never loaded, and "shown" is the last line. With STORE it keeps its read state
 // there; without, it keeps none. Each line goes out once the display server
 // has done all the window asked of it before (MapWatcher.h).
 //
@@ -97,13 +97,12 @@ int StartUp(QApplication &application, const QString &serverHost, int entries, b
             return;
         }
         AnswerOnDisplay("shown " + QByteArray::number(Form1.ListBox1->count()));
-        if (!engine)
-            QCoreApplication::quit();
     });
-    QObject::connect(Form1.WebBrowser2, &BrowserView::loadFinished, &application, [](bool ok) {
-        AnswerOnDisplay(ok ? "home ok" : "home failed");
-        QCoreApplication::exit(ok ? 0 : 1);
-    });
+    QObject::connect(Form1.WebBrowser2, &BrowserView::loadFinished, &application,
+                     [](bool ok) { AnswerOnDisplay(ok ? "home ok" : "home failed"); });
+    // The window stays until the benchmark has counted its maps: a window
+    // closed at exit is unmapped, and that is not a flash.
+    const CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });
     Form1.show();
     if (engine)
         Form1.startBrowserEngineOnceShown();
