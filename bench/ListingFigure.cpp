@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 #include <stdexcept>
 #include <string>
@@ -53,30 +54,50 @@ int ListWithReader(const QByteArray &bytes)
     return int(titles.size());
 }
 
+// libxml2's own tree of the same bytes, made and freed: the least a
+// listing that keeps its document as a tree can cost, for comparison.
+double MakeTree(const QByteArray &bytes)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const xmlDocPtr document =
+        xmlReadMemory(bytes.constData(), int(bytes.size()), "feed.xml", nullptr, XML_PARSE_NONET | XML_PARSE_NOBLANKS);
+    if (!document)
+        throw std::runtime_error("libxml2 could not make a tree of the feed");
+    xmlFreeDoc(document);
+    return MillisecondsSince(timer);
+}
+
+double TimedReader(const QByteArray &bytes, int entries)
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (ListWithReader(bytes) != entries)
+        throw std::runtime_error("the reader floor missed entries");
+    return MillisecondsSince(timer);
+}
+
 } // namespace
 
 void MeasureListing(Bench &bench)
 {
     Report::Table table("Listing a feed: the window's listing in turns with the xmlTextReader floor",
-                        {"entries", "feed MB", "ours ms", "floor ms", "ours/floor", "goal"});
+                        {"entries", "feed MB", "ours ms", "floor ms", "ours/floor", "goal", "tree/floor"});
     for (const int entries : bench.options().sizes) {
         const GeneratedFeed &feed = bench.feed(entries);
         const FeedServer server(feed.file);
         WindowProcess window(server.host(), entries, WindowProcess::Engine::On);
         const Turns turns = InTurns(
             bench.options().repetitions, [&] { return NumbersIn(window.ask("list"), "listed").front(); },
-            [&] {
-                QElapsedTimer timer;
-                timer.start();
-                if (ListWithReader(feed.bytes) != entries)
-                    throw std::runtime_error("the reader floor missed entries");
-                return MillisecondsSince(timer);
-            });
+            [&] { return TimedReader(feed.bytes, entries); });
         window.finish();
+        const Turns tree = InTurns(
+            bench.options().repetitions, [&] { return MakeTree(feed.bytes); },
+            [&] { return TimedReader(feed.bytes, entries); });
         // The goal is set at 10 000 entries and more.
         table.row({std::to_string(entries), Report::Number(double(feed.bytes.size()) / 1e6, 1),
                    Report::Spread(turns.ours, 1), Report::Spread(turns.other, 1), Report::Spread(turns.ratios, 2),
-                   entries >= 10000 ? Report::Goal(Median(turns.ratios), 1.5) : ""});
+                   entries >= 10000 ? Report::Goal(Median(turns.ratios), 1.5) : "", Report::Spread(tree.ratios, 2)});
     }
     table.print({
         "ours: the real window's listDefaultFeed() in its own process, the browser engine running: the feed",
@@ -85,6 +106,9 @@ void MeasureListing(Bench &bench)
         "floor: libxml2's xmlTextReader over the same bytes in the benchmark's memory, copying each item's",
         "  title, link, description and pubDate into strings of its own; no fetch, no tree.",
         "The two take turns, the first turn a warm-up; ours/floor is the ratio within each turn.",
+        "tree/floor: libxml2's own tree of the same bytes in memory (xmlReadMemory, then xmlFreeDoc), no fetch,",
+        "  no window, in turns with the floor once the window is gone: what keeping the document as a tree",
+        "  costs before the program does anything of its own.",
     });
 }
 
