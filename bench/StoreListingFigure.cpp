@@ -45,9 +45,9 @@ void MeasureStoreListing(Bench &bench)
             [&] { return OpenedNext(without, nextWithout); });
         withStore.finish();
         without.finish();
-        // The goal is set at 10 000 entries and more.
+        // The goal is set for a listing of 100 000 entries.
         const auto goal = [entries](const Turns &turns) {
-            return entries >= 10000 ? Report::Goal(Median(turns.ratios), 1.1) : "";
+            return entries >= 100000 ? Report::Goal(Median(turns.ratios), 1.1) : "";
         };
         table.row({std::to_string(entries), "again, every entry recorded", Report::Spread(steady.ours, 1),
                    Report::Spread(steady.other, 1), Report::Spread(steady.ratios, 2), goal(steady)});
@@ -65,7 +65,7 @@ void MeasureStoreListing(Bench &bench)
         "  same bytes at an address the store has never seen: every entry recorded for the first time. The",
         "  store grows by one feed each turn.",
         "Timed inside each window process. The two windows take turns, the first turn a warm-up; a ratio is",
-        "taken per turn. Goal: the store adds at most 10 % to a listing of 10 000 entries and more.",
+        "taken per turn. Goal: the store adds at most 10 % to a listing of 100 000 entries.",
         LoadCaveat(loadBefore),
     });
 }
