@@ -308,8 +308,9 @@ private slots:
     void http2OverTls()
     {
         Http2Server server;
-        if (!server.running())
-            QSKIP("nghttpd is not installed");
+        // scripts/install-deps installs it (nghttp2-server): a run without
+        // it must not pass as one that spoke HTTP/2.
+        QVERIFY2(server.running(), "nghttpd did not start");
         server.serve(QStringLiteral("feed.xml"), "<rss/>");
         FetchPolicy trusting;
         trusting.trustedCertificates = HttpsRedirector::kCertificate;

@@ -100,8 +100,7 @@ private slots:
     void anotherReaderReadsTheExport()
     {
         const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-        if (python.isEmpty())
-            QSKIP("python3 is not installed");
+        QVERIFY2(!python.isEmpty(), "python3 is not installed (scripts/install-deps installs it)");
         OpenedList list(kAwkward);
         const QString file = list.workspace.path(QStringLiteral("关注列表.opml"));
         ExportWatchList(list.document, kHost, file);
