@@ -137,6 +137,8 @@ private:
     // nothing for a line that is no user's.
     std::optional<QString> numberOfWatchLine(int row) const;
     QString feedOfWatchLine(int row) const;
+    // The same for every line, in one walk of the watch list.
+    QList<std::optional<QString>> watchLineNumbers() const;
 
     // The check of every watched user (Unit1Check.cpp).
     void createCheck();

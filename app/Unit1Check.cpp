@@ -135,13 +135,11 @@ void TForm1::openNotifiedUser(const QString &number)
     // brought to it, and opens the user's line afterwards.
     if (fetchProgress.fetching())
         return;
-    for (int line = 0; line < ListBox2->count(); ++line) {
-        if (numberOfWatchLine(line) == number) {
-            ListBox2->selectRow(line);
-            ListBox2Click();
-            return;
-        }
-    }
+    const int line = int(watchLineNumbers().indexOf(number));
+    if (line < 0 || line >= ListBox2->count())
+        return;
+    ListBox2->selectRow(line);
+    ListBox2Click();
 }
 
 } // namespace Tovrel

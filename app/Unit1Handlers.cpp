@@ -68,7 +68,7 @@ void TForm1::ListBox2Click()
     requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
     XMLDocument1.Load(requestedFeed_);
     if (!showFeedListing(ListFeed(XMLDocument1, shared, banner())))
-        desktop_.showNotice(QStringLiteral("请确认对方已开通QQ空间!"), kInformation);
+        desktop_.showNotice(kNoOpenSpace, kInformation);
 }
 
 void TForm1::Button1Click()

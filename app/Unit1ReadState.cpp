@@ -97,20 +97,32 @@ QString TForm1::feedOfWatchLine(int row) const
     return number ? FeedAddressFor(settings_.FeedServiceHost, *number) : QString();
 }
 
+QList<std::optional<QString>> TForm1::watchLineNumbers() const
+{
+    QList<std::optional<QString>> numbers;
+    if (!XMLDocument2.Active())
+        return numbers;
+    for (XmlNode entry = XMLDocument2.DocumentElement().FirstChild(); entry; entry = entry.NextSibling()) {
+        try {
+            numbers.append(ChildText(entry, QLatin1String("num")));
+        } catch (const Error &) {
+            numbers.append(std::nullopt); // no number, or a number that is no text
+        }
+    }
+    return numbers;
+}
+
 void TForm1::refreshWatchMarks()
 {
     const QHash<QString, int> unread = store_->unreadCounts();
+    const QList<std::optional<QString>> numbers = watchLineNumbers();
     QList<LineMark> marks;
-    XmlNode entry;
     for (int line = 0; line < ListBox2->count(); ++line) {
-        QString number;
-        try {
-            entry = line == 0 ? XMLDocument2.DocumentElement().FirstChild() : entry.NextSibling();
-            number = ChildText(entry, QLatin1String("num"));
-        } catch (const Error &) {
+        if (line >= numbers.size() || !numbers[line]) {
             marks.append(LineMark{});
             continue;
         }
+        const QString &number = *numbers[line];
         const int count = unread.value(FeedAddressFor(settings_.FeedServiceHost, number));
         QStringList said;
         if (count > 0)

@@ -108,10 +108,8 @@ UserCheck WatchCheck::checked(const Pending &pending, const std::optional<Error>
     const std::shared_ptr<xmlDoc> document = pending.parser.document();
     const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
     if (read.root != FeedEntries::Root::Rss) {
-        check.failure =
-            Error(Error::Kind::Content,
-                  read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied
-                                                                   : QStringLiteral("请确认对方已开通QQ空间!"));
+        check.failure = Error(Error::Kind::Content,
+                              read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);
         return check;
     }
     QList<SeenEntry> seen;

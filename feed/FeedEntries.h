@@ -10,6 +10,8 @@ namespace Tovrel {
 
 // The reply of the feed service for a user whose blog one may not read.
 inline const QString kPermissionDenied = QStringLiteral("对不起，您无权访问该用户的日志");
+// What a feed that is no blog of an open space tells the user.
+inline const QString kNoOpenSpace = QStringLiteral("请确认对方已开通QQ空间!");
 
 // What tells an entry from the feed's other entries over time: its guid,
 // else its link, else its title and publication date together. A field
