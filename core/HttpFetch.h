@@ -57,6 +57,10 @@ public:
     virtual void take(QByteArrayView bytes) = 0;
     // The body is complete.
     virtual void end() = 0;
+    // Asks a step of the sink under way on another thread to end soon with
+    // an Error: the fetch has been cancelled or has run out of time. May be
+    // called from any thread, at any time.
+    virtual void interrupt() {}
 };
 
 // One GET of an http or https address, under way while the event loop runs,
