@@ -32,7 +32,7 @@ void CaptionLabel::setCaption(const QString &caption)
     setText(fontMetrics().horizontalAdvance(shown) > room
                 ? fontMetrics().elidedText(shown, Qt::ElideRight, std::max(room, 0))
                 : shown);
-    setToolTip(shown);
+    setToolTip(ToolTipText(shown));
     adjustSize();
 }
 

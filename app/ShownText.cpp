@@ -1,5 +1,7 @@
 #include "app/ShownText.h"
 
+#include <QTextDocument>
+
 namespace Tovrel {
 
 namespace {
@@ -21,6 +23,11 @@ QString ShownText(const QString &text)
     const qsizetype headEnd = Whole(text, kMaxShownCharacters - tail);
     const qsizetype tailStart = Whole(text, text.size() - tail);
     return text.left(headEnd) + QChar(0x2026) + text.mid(tailStart);
+}
+
+QString ToolTipText(const QString &text)
+{
+    return text.isEmpty() ? QString() : Qt::convertFromPlainText(ShownText(text), Qt::WhiteSpaceNormal);
 }
 
 } // namespace Tovrel

@@ -14,4 +14,10 @@ inline constexpr qsizetype kMaxShownCharacters = 4000;
 
 QString ShownText(const QString &text);
 
+// A tooltip of outside text (a title, an address, a server's reason
+// phrase). Qt guesses whether a tooltip is markup and would render "<img
+// src=file:…>" or a table nested to a crash; the text is handed to it
+// escaped, as a paragraph that shows the text as it stands.
+QString ToolTipText(const QString &text);
+
 } // namespace Tovrel

@@ -6,7 +6,13 @@
 #include "WindowFixture.h"
 #include "app/ClientArea.h"
 
+#include "model/ReaderModel.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
 
 using namespace Tovrel;
 
@@ -45,6 +51,44 @@ struct Site : WindowFixture {
         open();
     }
 };
+
+// Markup a feed, a server or a watch list may hold, and what it would do
+// taken as rich text: show a heading, load a local file's picture.
+const QString kMarkup = QStringLiteral("<h1>Heading</h1><img src=\"file:///usr/share/pixmaps/debian-logo.png\">");
+
+// Every tooltip of the window, its controls' and their lines'.
+QStringList ToolTips(TForm1 &form)
+{
+    QStringList tips;
+    for (QWidget *widget : form.findChildren<QWidget *>()) {
+        tips << widget->toolTip();
+        if (auto *view = qobject_cast<QAbstractItemView *>(widget))
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                tips << view->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+    }
+    tips.removeAll(QString());
+    return tips;
+}
+
+// What Qt shows of a tooltip: rich text rendered, plain text as it stands.
+QString ShownOf(const QString &tip)
+{
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
+}
+
+// Whether a tooltip taken as rich text would show a picture.
+bool ShowsAPicture(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return false;
+    QTextDocument document;
+    document.setHtml(tip);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment)
+            if (fragment.fragment().charFormat().isImageFormat())
+                return true;
+    return false;
+}
 
 } // namespace
 
@@ -161,6 +205,42 @@ private slots:
             if (!strips.contains(widget) && !told.contains(widget->objectName()))
                 untold << widget->objectName();
         QCOMPARE(untold, QStringList());
+    }
+
+    // Outside text is text wherever the window shows it: with the watch
+    // list, the feeds and the server all hostile, every tooltip Qt would
+    // take for markup is the text escaped, and shows the markup as it
+    // stands; none shows a picture.
+    void outsideTextIsNeverMarkup()
+    {
+        const QByteArray escaped = kMarkup.toUtf8().replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
+        WindowFixture f("<list><qq><Name>" + escaped
+                        + "</Name><num>101</num></qq><qq><Name>坏</Name><num>102</num>"
+                          "</qq></list>");
+        // The feeds escape titles and addresses; a pubDate goes as written.
+        const QList<Entry> entries{
+            {kMarkup, QStringLiteral("http://blog.example/") + kMarkup, QStringLiteral("b"), kMarkup.toHtmlEscaped()}};
+        f.server.route("/feed", RssFeed(kMarkup, entries));
+        f.serveUser(QStringLiteral("101"), RssFeed(kMarkup, entries));
+        f.serveUser(QStringLiteral("102"), TestServer::Reply{.status = 499, .body = "no", .reason = kMarkup.toUtf8()});
+        TForm1 &form = f.open();
+        form.model().checkEveryUser();
+        QVERIFY(QTest::qWaitFor([&] { return !form.model().checking(); }, 30000));
+        ClickLine(form.ListBox1, 0);
+
+        const QStringList tips = ToolTips(form);
+        QVERIFY2(tips.size() >= 4, qPrintable(tips.join(QLatin1Char('\n')))); // the lines' and the labels'
+        int withMarkup = 0;
+        for (const QString &tip : tips) {
+            QVERIFY2(!ShowsAPicture(tip), qPrintable(tip));
+            if (tip.contains(QLatin1String("Heading"))) {
+                QVERIFY2(ShownOf(tip).contains(QLatin1String("<h1>")), qPrintable(tip));
+                ++withMarkup;
+            }
+        }
+        QVERIFY2(withMarkup >= 3,
+                 qPrintable(tips.join(
+                     QStringLiteral("\n----\n")))); // the failed user's line, the title's and the address's labels
     }
 };
 
