@@ -31,6 +31,7 @@ public:
     void clear();
     // The lines' marks, in line order; setting lines clears them.
     void setMarks(QList<LineMark> marks) { model_->setMarks(std::move(marks)); }
+    void setMark(int row, const LineMark &mark) { model_->setMark(row, mark); }
     LineMark mark(int row) const { return model_->mark(row); }
 
 signals:

@@ -1,5 +1,7 @@
 #include "app/ListLines.h"
 
+#include "app/ShownText.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QStyle>
@@ -24,6 +26,16 @@ void ListLines::setMarks(QList<LineMark> marks)
         emit dataChanged(index(0), index(int(changed) - 1));
 }
 
+void ListLines::setMark(int row, const LineMark &mark)
+{
+    if (row < 0 || row >= lines_.size() || marks_.value(row) == mark)
+        return;
+    if (row >= marks_.size())
+        marks_.resize(row + 1);
+    marks_[row] = mark;
+    emit dataChanged(index(row), index(row));
+}
+
 int ListLines::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(lines_.size());
@@ -44,7 +56,7 @@ QVariant ListLines::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::AccessibleDescriptionRole: return mark.description.isEmpty() ? QVariant() : mark.description;
-    case Qt::ToolTipRole: return mark.toolTip.isEmpty() ? QVariant() : mark.toolTip;
+    case Qt::ToolTipRole: return mark.toolTip.isEmpty() ? QVariant() : ToolTipText(mark.toolTip);
     case Qt::DecorationRole:
         return mark.waiting ? QApplication::style()->standardIcon(QStyle::SP_BrowserReload) : QVariant();
     default: return {};

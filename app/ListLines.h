@@ -30,6 +30,8 @@ public:
     QStringList setLines(QStringList lines);
     // The marks of the lines in order; lines beyond them have none.
     void setMarks(QList<LineMark> marks);
+    // One line's mark: only that line is drawn again.
+    void setMark(int row, const LineMark &mark);
     LineMark mark(int row) const { return marks_.value(row); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;

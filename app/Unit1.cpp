@@ -12,11 +12,10 @@
 #include "app/InputMethod.h"
 #include "app/ListBox.h"
 #include "app/WindowPlacement.h"
-#include "check/WatchCheck.h"
 #include "core/Error.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
-#include "store/EntryStore.h"
+#include "model/ReaderModel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -77,15 +76,23 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     UseWindowAccessibility();
     clientArea_ = new ClientArea(kDesignedSize, this);
     createControls();
-    store_ = std::make_unique<EntryStore>(settings_.entryStorePath.value_or(QString()));
-    storeProblemShown_ = !settings_.entryStorePath; // a store not asked for is no problem
-    createCheck();
+    model_ = new ReaderModel({settings_.FeedServiceHost,
+                              FetchPolicy{settings_.fetchTimeout, nullptr, settings_.trustedCertificates},
+                              settings_.checkInterval, settings_.entryStorePath},
+                             this);
+    connectModel();
+    connectCheck();
     PrepareForEngineViews(this);
     connectHandlers();
     guarded(&TForm1::FormCreate);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The check and its transfers end and the store closes before the
+    // browser engine's views go with the window's other children.
+    delete model_;
+}
 
 void TForm1::createControls()
 {
@@ -170,7 +177,7 @@ void TForm1::startBrowserEngine()
 {
     // The first check of every watched user follows the engine's start,
     // however that went.
-    const auto thenCheck = qScopeGuard([this] { beginChecking(); });
+    const auto thenCheck = qScopeGuard([this] { model_->beginChecking(); });
     if (WebBrowser1->engineWidget())
         return;
     try {
@@ -225,15 +232,25 @@ void TForm1::connectHandlers()
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
     connectWatchCommands();
-    connect(ListBox1, &ListBox::menuRequested, this, [this] { showEntryListMenu(); });
+    connect(ListBox1, &ListBox::menuRequested, this, [this] { guarded(&TForm1::showEntryListMenu); });
     connectZoomKeys();
+}
+
+void TForm1::guarded(const std::function<void()> &handler)
+{
+    RunGuarded(desktop_, handler);
+    // What the read state met while the handler ran is told after it.
+    RunGuarded(desktop_, [this] { tellStoreProblem(); });
 }
 
 void TForm1::guarded(void (TForm1::*handler)())
 {
-    RunGuarded(desktop_, [this, handler] { (this->*handler)(); });
-    // What the read state met while the handler ran is told after it.
-    RunGuarded(desktop_, [this] { showStoreProblem(); });
+    guarded([this, handler] { (this->*handler)(); });
+}
+
+void TForm1::guarded(void (TForm1::*command)(int), int row)
+{
+    guarded([this, command, row] { (this->*command)(row); });
 }
 
 void TForm1::startBrowserEngineOnceShown()
@@ -293,9 +310,10 @@ void TForm1::closeEvent(QCloseEvent *event)
     // Closing while a document is awaited ends the wait: the handler that
     // asked for it ends as a cancelled load does, and the program closes.
     fetchProgress.cancel();
-    check_->stop();
+    model_->stop();
     guarded(&TForm1::FormClose);
     event->accept();
+    emit closed();
 }
 
 } // namespace Tovrel

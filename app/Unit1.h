@@ -6,12 +6,9 @@
 #include "webview/BrowserEngine.h"
 #include "xml/XmlDocument.h"
 
-#include <QHash>
-#include <QSet>
-#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
-#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -24,19 +21,20 @@ namespace Tovrel {
 class CaptionLabel;
 class ClientArea;
 class Desktop;
-class EntryStore;
 class ListBox;
 class BrowserView;
-class WatchCheck;
+class ReaderModel;
+struct FeedEntries;
 struct FeedListing;
-struct LinesRead;
-struct UserCheck;
-struct WatchedUser;
+struct Notice;
+struct WatchListRead;
 
 // The main window. Creating it runs FormCreate; every handler runs inside
 // the application-wide error guard. The handlers follow their commands'
 // steps: the subsystems do the work and return what to show, and the
-// handlers show it on the controls.
+// handlers show it on the controls. The reader's state beside them (the
+// read marks, the check of every watched user) is the model's, which the
+// window shows as it signals.
 class TForm1 : public QWidget {
     Q_OBJECT
 
@@ -80,10 +78,14 @@ public:
     // Starts the browser engine as soon as the window has been drawn.
     void startBrowserEngineOnceShown();
 
-    // Checks every watched user in the background, unless a check runs.
-    void checkEveryUser();
-    bool checking() const;
+    // The read marks, the check and its schedule.
+    ReaderModel &model() const { return *model_; }
 
+signals:
+    // The window has closed: the program ends.
+    void closed();
+
+public:
 protected:
     void showEvent(QShowEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -110,6 +112,9 @@ private:
     EngineViewOptions viewOptions(EngineViewOptions::Kind kind);
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
+    // Runs a handler inside the application-wide error guard; then what the
+    // read state met meanwhile is told.
+    void guarded(const std::function<void()> &handler);
     void guarded(void (TForm1::*handler)());
     void guarded(void (TForm1::*command)(int), int row);
 
@@ -122,43 +127,36 @@ private:
     void importWatchList();
     void exportWatchList();
 
-    // The read state (Unit1ReadState.cpp): the listed feed's unread entries
-    // drawn bold, the watched users with unread entries or a failed check,
-    // entries marked read.
-    void recordListedEntries();
-    void markShownEntryRead(int row);
-    void markEveryEntryRead(const QString &feed);
+    // The read state as the window shows it (Unit1ReadState.cpp): the
+    // listed feed's unread entries drawn bold, the watched users with
+    // unread entries or a failed check, entries marked read.
+    void connectModel();
     void markWatchedUserRead(int row);
     void showEntryListMenu();
-    void refreshWatchMarks();
+    void showWatchLine(int line);
+    void showWatchLines();
+    void showListedLine(int line);
+    void showListedLines();
     // The store's trouble, in one error box a run.
-    void showStoreProblem();
-    // The number and the feed of the user on a line of the watch view;
-    // nothing for a line that is no user's.
-    std::optional<QString> numberOfWatchLine(int row) const;
-    QString feedOfWatchLine(int row) const;
-    // The same for every line, in one walk of the watch list.
-    QList<std::optional<QString>> watchLineNumbers() const;
+    void tellStoreProblem();
+    // The check of every watched user (Unit1Check.cpp): the busy bar, F5,
+    // the notification of new entries.
+    void connectCheck();
+    void checkEveryUser();
+    void tellNewEntries(const Notice &notice, const QString &feed);
+    void openNotifiedUser(const QString &feed);
 
-    // The check of every watched user (Unit1Check.cpp).
-    void createCheck();
-    // The first check, once the engine has started, and those that follow.
-    void beginChecking();
-    QList<WatchedUser> watchedUsers() const;
-    void userCheckStarted(const WatchedUser &user);
-    void userChecked(const UserCheck &check);
-    void checkFinished(const QList<UserCheck> &checks);
-    void openNotifiedUser(const QString &number);
-
-    // Shows what a listing returned; false, showing nothing, for a root
-    // other than "rss".
-    bool showFeedListing(const FeedListing &listing);
-    // Replaces the entry list's lines; then the error the listing ended on.
-    void showEntryLines(const LinesRead &entries);
+    // Shows what a listing of feed returned; false, showing nothing, for a
+    // root other than "rss".
+    bool showFeedListing(const QString &feed, const FeedListing &listing);
+    // Replaces the entry list's lines with the entries of feed, marked as
+    // the model has them; then the error the listing ended on.
+    void showEntryLines(const QString &feed, const FeedEntries &entries);
     // Empties the watch view and shows every entry again.
     void FillWatchView();
-    // Adds lines to the watch view; then the error the reading ended on.
-    void appendWatchLines(const LinesRead &read);
+    // Adds the watch list's lines to the watch view; then the error the
+    // reading ended on.
+    void appendWatchLines(const WatchListRead &read);
     void setCaption(const QString &caption);
     QString banner() const;
 
@@ -170,17 +168,8 @@ private:
     QMargins fittedFrame_;
     bool startEngineOnPaint_ = false;
 
-    std::unique_ptr<EntryStore> store_;
-    bool storeProblemShown_ = false;
-    QString requestedFeed_; // the feed of the document last asked for
-    QString listedFeed_;    // the feed whose entries the entry list shows
-
-    std::unique_ptr<WatchCheck> check_;
-    bool checkingBegun_ = false;
-    QTimer checkTimer_;
+    ReaderModel *model_;
     QProgressBar *checkBar_ = nullptr;
-    QSet<QString> beingChecked_;            // numbers
-    QHash<QString, QString> checkFailures_; // number: why its last check failed
 };
 
 } // namespace Tovrel

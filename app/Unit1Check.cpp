@@ -1,32 +1,25 @@
-// The check of every watched user: in the background, once the window is on
-// screen and the engine has started, every few minutes after, and when the
-// user asks (F5, "检查更新"). It never takes the window: no box comes of it,
-// a user whose check fails says so on its line, and new entries are told in
-// one desktop notification a check.
+// The check of every watched user as the window shows it: a thin bar under
+// the watch view while it runs, F5 and "检查更新" to start it, and one
+// desktop notification a check that found new entries. The model runs the
+// check; it never takes the window: no box comes of it, and a user whose
+// check fails says so on its line.
 
 #include "app/Accessibility.h"
 #include "app/ClientArea.h"
 #include "app/Desktop.h"
-#include "app/ErrorGuard.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
-#include "check/WatchCheck.h"
+#include "model/ReaderModel.h"
 #include "notifications/NewEntriesNotice.h"
-#include "store/EntryStore.h"
 
+#include <QPointer>
 #include <QProgressBar>
 #include <QShortcut>
 
 namespace Tovrel {
 
-void TForm1::createCheck()
+void TForm1::connectCheck()
 {
-    FetchPolicy policy{settings_.fetchTimeout, nullptr, settings_.trustedCertificates};
-    check_ = std::make_unique<WatchCheck>(settings_.FeedServiceHost, policy, *store_);
-    check_->onUserStarted = [this](const WatchedUser &user) { userCheckStarted(user); };
-    check_->onUserChecked = [this](const UserCheck &check) { userChecked(check); };
-    check_->onFinished = [this](const QList<UserCheck> &checks) { checkFinished(checks); };
-
     // A thin bar along the watch view's lower edge while a check runs.
     checkBar_ = new QProgressBar(clientArea_);
     checkBar_->setRange(0, 0);
@@ -39,93 +32,30 @@ void TForm1::createCheck()
     const int markSize = ListBox2->fontMetrics().height() - 2;
     ListBox2->setIconSize(QSize(markSize, markSize));
 
-    checkTimer_.setInterval(settings_.checkInterval);
-    connect(&checkTimer_, &QTimer::timeout, this, [this] { checkEveryUser(); });
+    connect(model_, &ReaderModel::checkingChanged, this, [this](bool running) {
+        checkBar_->setVisible(running);
+        ListBox2->setAccessibleDescription(running ? QStringLiteral("正在检查更新") : QString());
+    });
+    connect(model_, &ReaderModel::newEntriesFound, this, &TForm1::tellNewEntries);
     auto *checkNow = new QShortcut(QKeySequence(Qt::Key_F5), this);
     checkNow->setContext(Qt::WindowShortcut);
-    connect(checkNow, &QShortcut::activated, this, [this] { checkEveryUser(); });
-}
-
-bool TForm1::checking() const
-{
-    return check_->running();
-}
-
-void TForm1::beginChecking()
-{
-    if (checkingBegun_ || settings_.checkInterval <= std::chrono::milliseconds::zero())
-        return;
-    checkingBegun_ = true;
-    checkEveryUser();
-    checkTimer_.start();
+    connect(checkNow, &QShortcut::activated, this, [this] { guarded(&TForm1::checkEveryUser); });
 }
 
 void TForm1::checkEveryUser()
 {
-    if (check_->running())
-        return;
-    check_->start(watchedUsers());
-    checkBar_->show();
-    ListBox2->setAccessibleDescription(QStringLiteral("正在检查更新"));
+    model_->checkEveryUser();
 }
 
-QList<WatchedUser> TForm1::watchedUsers() const
+void TForm1::tellNewEntries(const Notice &notice, const QString &feed)
 {
-    QList<WatchedUser> users;
-    if (!XMLDocument2.Active())
-        return users;
-    for (XmlNode entry = XMLDocument2.DocumentElement().FirstChild(); entry; entry = entry.NextSibling()) {
-        try {
-            const QString number = ChildText(entry, QLatin1String("num"));
-            if (!number.isEmpty())
-                users.append({ChildText(entry, QLatin1String("Name")), number});
-        } catch (const Error &) {
-            // A line that is no user's, or whose text is not plain: not checked.
-        }
-    }
-    return users;
+    desktop_.notify(notice.summary, notice.body, [form = QPointer<TForm1>(this), feed] {
+        if (form)
+            form->guarded([form, feed] { form->openNotifiedUser(feed); });
+    });
 }
 
-void TForm1::userCheckStarted(const WatchedUser &user)
-{
-    beingChecked_.insert(user.number);
-    refreshWatchMarks();
-}
-
-void TForm1::userChecked(const UserCheck &check)
-{
-    beingChecked_.remove(check.user.number);
-    if (check.failure)
-        checkFailures_.insert(check.user.number, check.failure->message());
-    else
-        checkFailures_.remove(check.user.number);
-    refreshWatchMarks();
-}
-
-void TForm1::checkFinished(const QList<UserCheck> &checks)
-{
-    checkBar_->hide();
-    ListBox2->setAccessibleDescription(QString());
-    beingChecked_.clear();
-    refreshWatchMarks();
-    // A user's first check ever only sets the marks: everything would be new.
-    QList<NewEntries> posted;
-    QString first;
-    for (const UserCheck &check : checks) {
-        if (check.failure || check.firstTime || check.newTitles.isEmpty())
-            continue;
-        posted.append({check.user.name, check.newTitles});
-        if (first.isEmpty())
-            first = check.user.number;
-    }
-    if (posted.isEmpty())
-        return;
-    const Notice notice = NewEntriesNotice(posted);
-    desktop_.notify(notice.summary, notice.body,
-                    [this, first] { RunGuarded(desktop_, [this, first] { openNotifiedUser(first); }); });
-}
-
-void TForm1::openNotifiedUser(const QString &number)
+void TForm1::openNotifiedUser(const QString &feed)
 {
     if (isMinimized())
         showNormal();
@@ -135,7 +65,7 @@ void TForm1::openNotifiedUser(const QString &number)
     // brought to it, and opens the user's line afterwards.
     if (fetchProgress.fetching())
         return;
-    const int line = int(watchLineNumbers().indexOf(number));
+    const int line = model_->lineOfFeed(feed);
     if (line < 0 || line >= ListBox2->count())
         return;
     ListBox2->selectRow(line);

@@ -8,23 +8,19 @@
 #include "app/ListBox.h"
 #include "app/ShownText.h"
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
 #include "feed/FeedEntries.h"
 #include "feed/Listing.h"
 #include "feed/PageFile.h"
+#include "model/ReaderModel.h"
 #include "watchlist/WatchList.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
 namespace Tovrel {
-
-namespace {
-
-const QString kInformation = QStringLiteral("信息提示");
-
-} // namespace
 
 void TForm1::FormCreate()
 {
@@ -35,10 +31,10 @@ void TForm1::FormCreate()
 
 void TForm1::listDefaultFeed()
 {
-    requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
-    XMLDocument1.Load(requestedFeed_);
+    const QString feed = DefaultFeedAddress(settings_.SiteAddress);
+    XMLDocument1.Load(feed);
     shared.sourceMode = QStringLiteral("rss");
-    showFeedListing(ListFeed(XMLDocument1, shared, banner()));
+    showFeedListing(feed, ListFeed(XMLDocument1, shared, banner()));
 }
 
 void TForm1::ListBox1Click()
@@ -55,7 +51,7 @@ void TForm1::ListBox1Click()
     WritePageFile(entry->description());
     WebBrowser1->setUrl(PageFileUrl());
     Label5->setCaption(entry->updateTime());
-    markShownEntryRead(ListBox1->currentRow());
+    model_->markListedEntryRead(ListBox1->currentRow());
 }
 
 void TForm1::ListBox2Click()
@@ -65,9 +61,9 @@ void TForm1::ListBox2Click()
     shared.sourceMode = QStringLiteral("QQ");
     shared.watchNode = XMLDocument2.DocumentElement().ChildAt(ListBox2->currentRow());
     const QString number = ChildText(shared.watchNode, QStringLiteral("num"));
-    requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
-    XMLDocument1.Load(requestedFeed_);
-    if (!showFeedListing(ListFeed(XMLDocument1, shared, banner())))
+    const QString feed = FeedAddressFor(settings_.FeedServiceHost, number);
+    XMLDocument1.Load(feed);
+    if (!showFeedListing(feed, ListFeed(XMLDocument1, shared, banner())))
         desktop_.showNotice(kNoOpenSpace, kInformation);
 }
 
@@ -76,14 +72,14 @@ void TForm1::Button1Click()
     ListBox1->clear();
     StartEntryList(shared);
     const QString number = Edit1->text();
+    const QString feed = number.isEmpty() ? DefaultFeedAddress(settings_.SiteAddress)
+                                          : FeedAddressFor(settings_.FeedServiceHost, number);
     if (!number.isEmpty()) {
-        requestedFeed_ = FeedAddressFor(settings_.FeedServiceHost, number);
-        XMLDocument1.Load(requestedFeed_);
+        XMLDocument1.Load(feed);
         shared.sourceMode = QStringLiteral("QQ");
         Edit1->clear();
     } else {
-        requestedFeed_ = DefaultFeedAddress(settings_.SiteAddress);
-        XMLDocument1.Load(requestedFeed_);
+        XMLDocument1.Load(feed);
         shared.sourceMode = QStringLiteral("rss");
         desktop_.showNotice(QStringLiteral("请输入正确的QQ号码!"), kInformation);
     }
@@ -110,7 +106,7 @@ void TForm1::Button1Click()
     if (!shared.itemNode)
         desktop_.showNotice(QStringLiteral("对方没用日志"), QString());
     else
-        showEntryLines(ListEntryLoop(shared));
+        showEntryLines(feed, ListEntryLoop(shared));
 }
 
 void TForm1::Button2Click()
@@ -137,33 +133,35 @@ void TForm1::FormClose()
     // closing the main window ends the program.
 }
 
-bool TForm1::showFeedListing(const FeedListing &listing)
+bool TForm1::showFeedListing(const QString &feed, const FeedListing &listing)
 {
     if (!listing.isRss)
         return false;
     setCaption(listing.caption);
-    showEntryLines(listing.entries);
+    showEntryLines(feed, listing.entries);
     return true;
 }
 
-void TForm1::showEntryLines(const LinesRead &entries)
+void TForm1::showEntryLines(const QString &feed, const FeedEntries &entries)
 {
-    ListBox1->setLines(entries.lines);
-    recordListedEntries();
+    ListBox1->setLines(entries.titles());
+    model_->recordListing(feed, entries.entries);
+    showListedLines();
     entries.rethrowFailure();
 }
 
 void TForm1::FillWatchView()
 {
     ListBox2->clear();
-    appendWatchLines(WatchViewLines(XMLDocument2, shared));
+    appendWatchLines(ReadWatchList(XMLDocument2, shared));
 }
 
-void TForm1::appendWatchLines(const LinesRead &read)
+void TForm1::appendWatchLines(const WatchListRead &read)
 {
-    ListBox2->setLines(ListBox2->lines() + read.lines);
-    refreshWatchMarks();
-    read.rethrowFailure();
+    ListBox2->setLines(ListBox2->lines() + read.view.lines);
+    model_->setWatchEntries(read.entries);
+    showWatchLines();
+    read.view.rethrowFailure();
 }
 
 void TForm1::setCaption(const QString &caption)

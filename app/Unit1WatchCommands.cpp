@@ -5,9 +5,9 @@
 // from what it holds.
 
 #include "app/Desktop.h"
-#include "app/ErrorGuard.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
+#include "app/WindowTexts.h"
 #include "watchlist/WatchList.h"
 #include "watchlist/WatchListEdits.h"
 #include "watchlist/WatchListImport.h"
@@ -25,8 +25,6 @@ namespace {
 struct WatchCommandsText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::WatchCommands)
 };
-
-const QString kInformation = QStringLiteral("信息提示");
 
 } // namespace
 
@@ -51,19 +49,13 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
     if (row >= 0) {
         menu.addAction(QStringLiteral("取消关注"), this, [this, row] { guarded(&TForm1::stopWatching, row); });
         menu.addAction(QStringLiteral("修改备注…"), this, [this, row] { guarded(&TForm1::changeRemark, row); });
-        menu.addAction(QStringLiteral("全部标为已读"), this,
-                       [this, row] { guarded(&TForm1::markWatchedUserRead, row); });
+        menu.addAction(kMarkAllRead, this, [this, row] { guarded(&TForm1::markWatchedUserRead, row); });
         menu.addAction(QStringLiteral("检查更新"), this, [this] { guarded(&TForm1::checkEveryUser); });
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });
     menu.addAction(QStringLiteral("导出关注列表…"), this, [this] { guarded(&TForm1::exportWatchList); });
     menu.exec(globalPosition);
-}
-
-void TForm1::guarded(void (TForm1::*command)(int), int row)
-{
-    RunGuarded(desktop_, [this, command, row] { (this->*command)(row); });
 }
 
 void TForm1::stopWatching(int row)

@@ -147,8 +147,8 @@ int Load(const QString &address)
         TakeChannel(state);
         state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
         StartEntryList(state);
-        const LinesRead listed = ListEntryLoop(state);
-        entries = listed.lines.size();
+        const FeedEntries listed = ListEntryLoop(state);
+        entries = listed.entries.size();
         listed.rethrowFailure();
     } catch (const Error &error) {
         outcome = QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()));

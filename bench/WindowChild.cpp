@@ -1,4 +1,5 @@
 #include "bench/WindowChild.h"
+#include "model/ReaderModel.h"
 
 #include "RecordingDesktop.h"
 #include "app/BrowserView.h"
@@ -200,11 +201,11 @@ private:
         const qsizetype notified = desktop_.notifications.size();
         QElapsedTimer timer;
         timer.start();
-        form_.checkEveryUser();
-        if (!form_.checking())
+        form_.model().checkEveryUser();
+        if (!form_.model().checking())
             return "failed the check did not start";
         const std::optional<std::vector<double>> lateness =
-            LatenessUntil([this] { return !form_.checking(); }, std::chrono::milliseconds(kPatienceMs));
+            LatenessUntil([this] { return !form_.model().checking(); }, std::chrono::milliseconds(kPatienceMs));
         const double elapsed = Milliseconds(timer);
         if (!lateness)
             return "failed the check did not end";

@@ -1,32 +1,49 @@
 #include "check/WatchCheck.h"
 
-#include "core/SiteAddresses.h"
 #include "core/WebAddress.h"
-#include "feed/FeedEntries.h"
-#include "store/EntryStore.h"
 #include "xml/XmlParse.h"
 
-#include <QHash>
 #include <QSet>
 
 namespace Tovrel {
 
-// One user's feed under way: its request and the parser its body goes to.
+namespace {
+
+// A feed's document, read as the window would read it: a reply that is no
+// feed fails as it would on a click, and so does one whose entries the entry
+// list cannot list whole.
+FeedCheck Read(const WatchedFeed &watched, const std::shared_ptr<xmlDoc> &document)
+{
+    FeedCheck check{watched, std::nullopt, {}};
+    const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+    if (read.root != FeedEntries::Root::Rss) {
+        check.failure = Error(Error::Kind::Content,
+                              read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);
+        return check;
+    }
+    try {
+        read.rethrowFailure();
+    } catch (const Error &error) {
+        check.failure = error;
+        return check;
+    }
+    check.entries = read.entries;
+    return check;
+}
+
+} // namespace
+
+// One feed under way: its request and the parser its body goes to.
 struct WatchCheck::Pending {
-    WatchedUser user;
-    QString feed;
+    WatchedFeed watched;
     DocumentParser parser;
     std::unique_ptr<HttpRequest> request;
     bool ended = false;
 
-    Pending(const WatchedUser &watched, const QString &address)
-        : user(watched), feed(address), parser(ShownAddress(address))
-    {
-    }
+    explicit Pending(const WatchedFeed &feed) : watched(feed), parser(ShownAddress(feed.feed)) {}
 };
 
-WatchCheck::WatchCheck(const QString &FeedServiceHost, const FetchPolicy &policy, EntryStore &store)
-    : feedServiceHost_(FeedServiceHost), policy_(policy), store_(store)
+WatchCheck::WatchCheck(const FetchPolicy &policy) : policy_(policy)
 {
     // A background fetch takes no part in the window's wait.
     policy_.watcher = nullptr;
@@ -37,18 +54,17 @@ WatchCheck::WatchCheck(const QString &FeedServiceHost, const FetchPolicy &policy
 
 WatchCheck::~WatchCheck() = default;
 
-void WatchCheck::start(const QList<WatchedUser> &users)
+void WatchCheck::start(const QList<WatchedFeed> &feeds)
 {
     if (running_)
         return;
     running_ = true;
-    checks_.clear();
     waiting_.clear();
-    QSet<QString> numbers;
-    for (const WatchedUser &user : users) {
-        if (!numbers.contains(user.number))
-            waiting_.append(user);
-        numbers.insert(user.number);
+    QSet<QString> addresses;
+    for (const WatchedFeed &feed : feeds) {
+        if (!addresses.contains(feed.feed))
+            waiting_.append(feed);
+        addresses.insert(feed.feed);
     }
     goOn_.start();
 }
@@ -67,63 +83,33 @@ void WatchCheck::goOn()
     if (!running_)
         return;
     while (!waiting_.isEmpty() && int(underWay_.size()) < kAtOnce) {
-        const WatchedUser user = waiting_.takeFirst();
-        auto pending = std::make_unique<Pending>(user, FeedAddressFor(feedServiceHost_, user.number));
+        auto pending = std::make_unique<Pending>(waiting_.takeFirst());
         Pending &started = *pending;
         started.request = std::make_unique<HttpRequest>(
-            started.feed, policy_, started.parser,
+            started.watched.feed, policy_, started.parser,
             [this, &started](const std::optional<Error> &failure) { ended(started, failure); });
         underWay_.push_back(std::move(pending));
-        if (onUserStarted)
-            onUserStarted(user);
+        if (onFeedStarted)
+            onFeedStarted(started.watched);
         started.request->start();
     }
     if (waiting_.isEmpty() && underWay_.empty()) {
         running_ = false;
         if (onFinished)
-            onFinished(checks_);
+            onFinished();
     }
 }
 
 void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
 {
     pending.ended = true;
-    const UserCheck check = checked(pending, failure);
-    checks_.append(check);
+    const FeedCheck check =
+        failure ? FeedCheck{pending.watched, failure, {}} : Read(pending.watched, pending.parser.document());
     // The request that called here is still on the stack: it goes once the
     // event loop has it back.
     goOn_.start();
-    if (onUserChecked)
-        onUserChecked(check);
-}
-
-UserCheck WatchCheck::checked(const Pending &pending, const std::optional<Error> &failure)
-{
-    UserCheck check;
-    check.user = pending.user;
-    check.feed = pending.feed;
-    check.failure = failure;
-    if (failure)
-        return check;
-    const std::shared_ptr<xmlDoc> document = pending.parser.document();
-    const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
-    if (read.root != FeedEntries::Root::Rss) {
-        check.failure = Error(Error::Kind::Content,
-                              read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);
-        return check;
-    }
-    QList<SeenEntry> seen;
-    QHash<QString, QString> titles;
-    for (const FeedEntry &entry : read.entries) {
-        seen.append({entry.key, entry.title});
-        titles.insert(entry.key, entry.title);
-    }
-    const RecordedFeed recorded = store_.record(pending.feed, seen);
-    check.firstTime = recorded.firstTime;
-    check.unreadCount = recorded.unreadCount;
-    for (const QString &key : recorded.newKeys)
-        check.newTitles.append(titles.value(key));
-    return check;
+    if (onFeedChecked)
+        onFeedChecked(check);
 }
 
 } // namespace Tovrel

@@ -2,6 +2,8 @@
 
 #include "core/Error.h"
 
+#include <optional>
+
 namespace Tovrel {
 
 namespace {
@@ -16,6 +18,53 @@ QString PlainChildText(const XmlNode &item, QLatin1String name)
     }
 }
 
+// The fields of the entries read, in turn, into the blog record. Only the
+// titles are converted as the reading goes; the other fields of the entry
+// read last are converted when it ends, whether at the last entry or at one
+// whose field fails: the record then holds what it would have held had
+// every field been converted when it was read.
+class BlogFields {
+public:
+    enum Field { Link, Description, PubDate };
+
+    explicit BlogFields(Tblog_class *blog) : blog_(blog) {}
+    BlogFields(const BlogFields &) = delete;
+    BlogFields &operator=(const BlogFields &) = delete;
+    ~BlogFields()
+    {
+        if (!blog_)
+            return;
+        writeInto(blog_->link, kept_[Link]);
+        writeInto(blog_->description, kept_[Description]);
+        writeInto(blog_->pubDate, kept_[PubDate]);
+    }
+
+    void title(const QString &title)
+    {
+        if (blog_)
+            blog_->title = title;
+    }
+    // The checked text node of a field of item, which the record now holds.
+    XmlNode read(Field field, const XmlNode &item)
+    {
+        static const QLatin1String kNames[] = {QLatin1String("link"), QLatin1String("description"),
+                                               QLatin1String("pubDate")};
+        const XmlNode text = ChildTextNode(item, kNames[field]);
+        kept_[field] = text;
+        return text;
+    }
+
+private:
+    static void writeInto(QString &field, const std::optional<XmlNode> &text)
+    {
+        if (text)
+            field = *text ? text->Text() : QString();
+    }
+
+    Tblog_class *blog_;
+    std::optional<XmlNode> kept_[3];
+};
+
 } // namespace
 
 QString EntryKey(const XmlNode &item)
@@ -28,6 +77,38 @@ QString EntryKey(const XmlNode &item)
     return PlainChildText(item, QLatin1String("title")) + QChar(0x1F) + PlainChildText(item, QLatin1String("pubDate"));
 }
 
+QStringList FeedEntries::titles() const
+{
+    QStringList titles;
+    titles.reserve(entries.size());
+    for (const FeedEntry &entry : entries)
+        titles.append(entry.title);
+    return titles;
+}
+
+FeedEntries ReadEntriesFrom(const XmlNode &first, Tblog_class *blog)
+{
+    FeedEntries read;
+    read.root = FeedEntries::Root::Rss;
+    BlogFields fields(blog);
+    try {
+        for (XmlNode item = first; item; item = item.NextSibling()) {
+            FeedEntry entry;
+            entry.item = item;
+            entry.title = ChildText(item, QLatin1String("title"));
+            fields.title(entry.title);
+            entry.linkText = fields.read(BlogFields::Link, item);
+            entry.descriptionText = fields.read(BlogFields::Description, item);
+            entry.pubDateText = fields.read(BlogFields::PubDate, item);
+            entry.key = EntryKey(item);
+            read.entries.append(std::move(entry));
+        }
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    return read;
+}
+
 FeedEntries ReadFeedEntries(const XmlNode &root)
 {
     FeedEntries read;
@@ -37,12 +118,12 @@ FeedEntries ReadFeedEntries(const XmlNode &root)
                 root.Text() == kPermissionDenied ? FeedEntries::Root::PermissionDenied : FeedEntries::Root::Other;
             return read;
         }
-        read.root = FeedEntries::Root::Rss;
         const XmlNode channel = root.FirstChild();
-        if (!channel)
+        if (!channel) {
+            read.root = FeedEntries::Root::Rss;
             return read;
-        for (XmlNode item = FindChild(channel, QLatin1String("item")); item; item = item.NextSibling())
-            read.entries.append({EntryKey(item), ChildText(item, QLatin1String("title"))});
+        }
+        return ReadEntriesFrom(FindChild(channel, QLatin1String("item")));
     } catch (...) {
         read.failure = std::current_exception();
     }

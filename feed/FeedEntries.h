@@ -1,9 +1,11 @@
 #pragma once
 
+#include "feed/Tblog_class.h"
 #include "xml/XmlNode.h"
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 namespace Tovrel {
@@ -18,21 +20,46 @@ inline const QString kNoOpenSpace = QStringLiteral("请确认对方已开通QQ�
 // that is not plain text counts as missing.
 QString EntryKey(const XmlNode &item);
 
+// An entry as the entry list reads it. Its title is read; its link,
+// description and pubDate are only checked to be plain text, and read when
+// asked: most entries of a long feed are never shown.
 struct FeedEntry {
+    XmlNode item;
     QString key;
     QString title;
+    XmlNode linkText, descriptionText, pubDateText; // none for a missing or empty child
+
+    QString link() const { return linkText ? linkText.Text() : QString(); }
+    QString description() const { return descriptionText ? descriptionText.Text() : QString(); }
+    QString pubDate() const { return pubDateText ? pubDateText.Text() : QString(); }
 };
 
-// The entries a feed lists, as the entry list reads them: from the
-// channel's first "item" on, every node after it. Reading stops at an
-// entry whose title is not plain text, as the listing does.
+// A feed's entries: from the channel's first "item" on, every node after it,
+// each read as the entry list lists it. Reading stops at the first entry
+// with a title, link, description or pubDate that is not plain text; the
+// entries before it stay, and failure holds the error, as the window would
+// show it.
 struct FeedEntries {
     enum class Root { Rss, PermissionDenied, Other };
     Root root = Root::Other;
     QList<FeedEntry> entries;
-    std::exception_ptr failure; // what ended the reading early, if anything
+    std::exception_ptr failure;
+
+    QStringList titles() const;
+    void rethrowFailure() const
+    {
+        if (failure)
+            std::rethrow_exception(failure);
+    }
 };
 
+// The one reading of a feed's entries, from first and every node after it.
+// When a blog record is given, each entry's fields go into it in turn, so
+// that it holds the last entry's (those read of an entry the reading
+// stopped at, and the one before's after them).
+FeedEntries ReadEntriesFrom(const XmlNode &first, Tblog_class *blog = nullptr);
+// A whole feed document's entries, its root told apart: what the background
+// check reads.
 FeedEntries ReadFeedEntries(const XmlNode &root);
 
 } // namespace Tovrel

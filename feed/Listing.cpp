@@ -3,7 +3,6 @@
 #include "core/Error.h"
 
 #include <QCoreApplication>
-#include <optional>
 
 namespace Tovrel {
 
@@ -11,47 +10,6 @@ namespace {
 
 struct ListingText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Listing)
-};
-
-// The fields of the entries the loop reads, in turn, into the blog record.
-// Each entry's fields are read and checked when the loop comes to them, but
-// the record keeps only the last entry's, so only the titles (the lines) are
-// converted as the loop goes; the other fields of the entry read last are
-// converted when the loop ends, whether it ends at the last entry or at one
-// whose field fails: the record then holds what it would have held had
-// every field been converted when it was read.
-class EntryFields {
-public:
-    explicit EntryFields(Tblog_class &blog) : blog_(blog) {}
-    EntryFields(const EntryFields &) = delete;
-    EntryFields &operator=(const EntryFields &) = delete;
-
-    const QString &read(const XmlNode &item)
-    {
-        blog_.title = ChildText(item, QLatin1String("title"));
-        link_ = ChildTextNode(item, QLatin1String("link"));
-        description_ = ChildTextNode(item, QLatin1String("description"));
-        pubDate_ = ChildTextNode(item, QLatin1String("pubDate"));
-        return blog_.title;
-    }
-
-    // Converts what read() has only checked into the record.
-    void complete()
-    {
-        writeInto(blog_.link, link_);
-        writeInto(blog_.description, description_);
-        writeInto(blog_.pubDate, pubDate_);
-    }
-
-private:
-    static void writeInto(QString &field, const std::optional<XmlNode> &text)
-    {
-        if (text)
-            field = *text ? text->Text() : QString();
-    }
-
-    Tblog_class &blog_;
-    std::optional<XmlNode> link_, description_, pubDate_;
 };
 
 } // namespace
@@ -77,20 +35,15 @@ void StartEntryList(SharedState &state)
     state.listedEntries.clear();
 }
 
-LinesRead ListEntryLoop(SharedState &state)
+FeedEntries ListEntryLoop(SharedState &state)
 {
-    LinesRead read;
-    EntryFields fields(*state.currentBlog);
-    try {
-        while (state.itemNode) {
-            read.lines.append(fields.read(state.itemNode));
-            state.listedEntries.push_back(state.itemNode);
-            state.itemNode = state.itemNode.NextSibling();
-        }
-    } catch (...) {
-        read.failure = std::current_exception();
-    }
-    fields.complete();
+    FeedEntries read = ReadEntriesFrom(state.itemNode, state.currentBlog.get());
+    for (const FeedEntry &entry : read.entries)
+        state.listedEntries.push_back(entry.item);
+    // The cursor rests where the reading stopped: past the last entry, or on
+    // the one it could not read.
+    state.itemNode =
+        read.failure ? (read.entries.isEmpty() ? state.itemNode : read.entries.last().item.NextSibling()) : XmlNode();
     return read;
 }
 

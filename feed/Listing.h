@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/LinesRead.h"
+#include "feed/FeedEntries.h"
 #include "feed/SharedState.h"
 #include "xml/XmlDocument.h"
 
@@ -17,14 +17,14 @@ bool TakeRssRoot(const XmlDocument &document, SharedState &state);
 void TakeChannel(SharedState &state);
 // A new, empty blog record; no line has an entry yet.
 void StartEntryList(SharedState &state);
-// Reads itemNode and every node after it: each entry's fields go into
-// currentBlog, its title is the entry's line.
-LinesRead ListEntryLoop(SharedState &state);
+// Reads itemNode and every node after it (ReadEntriesFrom): each entry's
+// fields go into currentBlog, its title is the entry's line.
+FeedEntries ListEntryLoop(SharedState &state);
 
 struct FeedListing {
     bool isRss = false;
     QString caption; // the feed title, "_" and the banner
-    LinesRead entries;
+    FeedEntries entries;
 };
 
 // Every step, for a command whose caption is the feed title, "_" and the

@@ -64,7 +64,7 @@ std::optional<QStringList> ViewLines(const XmlDocument &document)
     QStringList lines;
     try {
         for (XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            lines << WatchLine(entry);
+            lines << ReadWatchEntry(entry).line();
     } catch (const Error &) {
         return std::nullopt;
     }

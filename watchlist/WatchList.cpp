@@ -26,13 +26,7 @@ XmlNode WatchRoot(const XmlDocument &XMLDocument2)
     return XMLDocument2.DocumentElement();
 }
 
-QString WatchLine(const XmlNode &entry)
-{
-    return ChildText(entry, QLatin1String("Name")) + QLatin1Char('(') + ChildText(entry, QLatin1String("num"))
-        + QLatin1Char(')');
-}
-
-LinesRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state)
+WatchListRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state)
 {
     // The program never makes the watch list itself; on a first start the
     // user learns where it belongs and how to begin one.
@@ -44,29 +38,39 @@ LinesRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state)
                         .arg(file.absoluteFilePath()),
                     kWatchListFile, WatchListText::tr("no such file"));
     XMLDocument2.Open(kWatchListFile);
-    return WatchViewLines(XMLDocument2, state);
+    return ReadWatchList(XMLDocument2, state);
 }
 
-LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state)
+WatchListRead ReadWatchList(const XmlDocument &XMLDocument2, SharedState &state)
 {
-    LinesRead read;
+    WatchListRead read;
     try {
-        for (state.watchNode = WatchRoot(XMLDocument2).FirstChild(); state.watchNode;
-             state.watchNode = state.watchNode.NextSibling())
-            read.lines.append(WatchLine(state.watchNode));
+        read.entries = WatchEntries(WatchRoot(XMLDocument2));
+        state.watchNode = XmlNode();
+        for (const WatchEntry &entry : read.entries) {
+            state.watchNode = entry.node;
+            read.view.lines.append(entry.line());
+        }
+        state.watchNode = XmlNode();
     } catch (...) {
-        read.failure = std::current_exception();
+        read.view.failure = std::current_exception();
     }
     return read;
 }
 
+LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state)
+{
+    return ReadWatchList(XMLDocument2, state).view;
+}
+
 bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QString &number)
 {
-    for (state.watchNode = WatchRoot(XMLDocument2).FirstChild(); state.watchNode;
-         state.watchNode = state.watchNode.NextSibling()) {
-        if (ChildText(state.watchNode, QLatin1String("num")) == number)
+    for (const WatchEntry &entry : WatchEntries(WatchRoot(XMLDocument2))) {
+        state.watchNode = entry.node;
+        if (entry.number.value() == number)
             return true;
     }
+    state.watchNode = XmlNode();
     return false;
 }
 

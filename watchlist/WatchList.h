@@ -2,6 +2,7 @@
 
 #include "core/LinesRead.h"
 #include "feed/SharedState.h"
+#include "watchlist/WatchEntries.h"
 #include "xml/XmlDocument.h"
 
 namespace Tovrel {
@@ -15,12 +16,17 @@ inline const QString kWatchListFile = QStringLiteral("list.xml");
 // read the list, since nothing can be looked up, changed or written then.
 XmlNode WatchRoot(const XmlDocument &XMLDocument2);
 
-// The watch view's line for an entry: Name(num), with no spaces.
-QString WatchLine(const XmlNode &entry);
+// The watch list's entries, and the watch view's lines: one for each entry,
+// in order, until an entry whose line cannot be read; the walk's cursor
+// (watchNode) rests there, or past the last entry.
+struct WatchListRead {
+    QList<WatchEntry> entries;
+    LinesRead view;
+};
 
-// Opens the watch list and reads the watch view's lines.
-LinesRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state);
-// The watch view's lines, one for each entry, in order.
+// Opens the watch list and reads it.
+WatchListRead OpenWatchList(XmlDocument &XMLDocument2, SharedState &state);
+WatchListRead ReadWatchList(const XmlDocument &XMLDocument2, SharedState &state);
 LinesRead WatchViewLines(const XmlDocument &XMLDocument2, SharedState &state);
 // Whether an entry's number equals number exactly.
 bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QString &number);

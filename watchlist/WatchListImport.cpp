@@ -83,12 +83,12 @@ Candidates FromOpml(const XmlNode &root, const QString &FeedServiceHost)
 Candidates FromWatchList(const XmlNode &root)
 {
     Candidates found;
-    for (XmlNode entry = root.FirstChild(); entry; entry = entry.NextSibling()) {
-        if (!entry.IsElement() || entry.LocalName() != QLatin1String("qq"))
+    for (const WatchEntry &entry : WatchEntries(root)) {
+        if (!entry.node.IsElement() || entry.node.LocalName() != QLatin1String("qq"))
             continue;
-        const QString number = ChildText(entry, QLatin1String("num"));
+        const QString &number = entry.number.value();
         if (!number.isEmpty())
-            found.users.push_back({NameOf({ChildText(entry, QLatin1String("Name"))}, number), number});
+            found.users.push_back({NameOf({entry.name.value()}, number), number});
     }
     return found;
 }
@@ -96,8 +96,8 @@ Candidates FromWatchList(const XmlNode &root)
 QSet<QString> WatchedNumbers(const XmlNode &root)
 {
     QSet<QString> numbers;
-    for (XmlNode entry = root.FirstChild(); entry; entry = entry.NextSibling())
-        numbers.insert(ChildText(entry, QLatin1String("num")));
+    for (const WatchEntry &entry : WatchEntries(root))
+        numbers.insert(entry.number.value());
     return numbers;
 }
 

@@ -37,11 +37,11 @@ QByteArray WatchListOpml(const XmlDocument &XMLDocument2, const QString &FeedSer
     writer.writeTextElement(QStringLiteral("dateCreated"), Rfc822(created));
     writer.writeEndElement();
     writer.writeStartElement(QStringLiteral("body"));
-    for (XmlNode entry = WatchRoot(XMLDocument2).FirstChild(); entry; entry = entry.NextSibling()) {
-        const QString number = ChildText(entry, QLatin1String("num"));
-        if (!entry.IsElement() || number.isEmpty())
+    for (const WatchEntry &entry : WatchEntries(WatchRoot(XMLDocument2))) {
+        const QString &number = entry.number.value();
+        if (!entry.node.IsElement() || number.isEmpty())
             continue;
-        const QString name = ChildText(entry, QLatin1String("Name"));
+        const QString &name = entry.name.value();
         writer.writeEmptyElement(QStringLiteral("outline"));
         writer.writeAttribute(QStringLiteral("type"), QStringLiteral("rss"));
         writer.writeAttribute(QStringLiteral("text"), name);

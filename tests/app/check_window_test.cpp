@@ -9,6 +9,7 @@
 #include "MenuDriver.h"
 #include "PrivateBus.h"
 #include "WindowFixture.h"
+#include "model/ReaderModel.h"
 
 #include <QProgressBar>
 
@@ -46,7 +47,7 @@ struct Checker : WindowFixture {
     // Waits for a check, started or about to start, to end.
     static bool checked(TForm1 &window)
     {
-        return QTest::qWaitFor([&] { return !window.checking(); }, 30000);
+        return QTest::qWaitFor([&] { return !window.model().checking(); }, 30000);
     }
 };
 
@@ -123,12 +124,12 @@ private slots:
         f.addUser(QString()); // the site's feed, while the check waits
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"}));
         QCOMPARE(f.desktop.boxes.size(), 1); // "请输入正确的QQ号码!"
-        QVERIFY(form.checking());
+        QVERIFY(form.model().checking());
         for (const char *number : {"101", "102", "103"})
             QCOMPARE(f.requestsFor(QString::fromLatin1(number)), 1);
         // Closing the window ends the check at once.
         form.close();
-        QVERIFY(!form.checking());
+        QVERIFY(!form.model().checking());
     }
 
     // A user whose check fails keeps its line, which says why; no box.

@@ -218,7 +218,7 @@ private slots:
         saved.Open(f.workspace.path("list.xml"));
         QStringList savedLines;
         for (XmlNode entry = saved.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            savedLines << WatchLine(entry);
+            savedLines << ReadWatchEntry(entry).line();
         QCOMPARE(savedLines, watchView);
         if (watchView == QStringList{"甲(101)", "乙(102)"})
             QCOMPARE(f.workspace.read("list.xml"), kTwoUsers);

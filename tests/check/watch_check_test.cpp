@@ -1,35 +1,29 @@
-// The check of every watched user: each feed fetched beside the others, a
-// few at a time, recorded in a store of the test's own; what is new, what
-// failed, and how it ends.
+// The check of watched feeds: each feed fetched beside the others, a few at
+// a time, and read as the entry list reads it; what failed, and how it ends.
 
 #include "Feeds.h"
 #include "TestServer.h"
 #include "check/WatchCheck.h"
 #include "core/SiteAddresses.h"
-#include "store/EntryStore.h"
-
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace Tovrel;
 
 namespace {
 
-// A store, a server and a check of the users the test serves.
+// A server and a check of the users the test serves.
 struct CheckFixture {
-    QTemporaryDir dir;
-    EntryStore store{dir.filePath(QStringLiteral("entries.sqlite"))};
     TestServer server;
-    WatchCheck check{server.host(), FetchPolicy{std::chrono::seconds(30)}, store};
-    QList<UserCheck> checked;
-    std::optional<QList<UserCheck>> finished;
+    WatchCheck check{FetchPolicy{std::chrono::seconds(30)}};
+    QList<FeedCheck> checked;
+    bool finished = false;
     QStringList started;
 
     CheckFixture()
     {
-        check.onUserStarted = [this](const WatchedUser &user) { started.append(user.number); };
-        check.onUserChecked = [this](const UserCheck &user) { checked.append(user); };
-        check.onFinished = [this](const QList<UserCheck> &all) { finished = all; };
+        check.onFeedStarted = [this](const WatchedFeed &feed) { started.append(feed.feed); };
+        check.onFeedChecked = [this](const FeedCheck &feed) { checked.append(feed); };
+        check.onFinished = [this] { finished = true; };
     }
 
     void serve(const QString &number, const TestServer::Reply &reply)
@@ -38,32 +32,33 @@ struct CheckFixture {
     }
     void serve(const QString &number, const QByteArray &feed) { serve(number, TestServer::Reply{.body = feed}); }
 
-    // Runs a check of users to its end.
-    bool run(const QList<WatchedUser> &users)
+    // Runs a check of the feeds to its end.
+    bool run(const QList<WatchedFeed> &feeds)
     {
-        finished.reset();
+        finished = false;
         checked.clear();
-        check.start(users);
-        return QTest::qWaitFor([this] { return finished.has_value(); }, 60000);
+        check.start(feeds);
+        return QTest::qWaitFor([this] { return finished; }, 60000);
     }
 
-    const UserCheck &of(const QString &number) const
+    const FeedCheck &of(const QString &number) const
     {
+        const QString feed = FeedAddressFor(server.host(), number);
         const auto found = std::find_if(checked.begin(), checked.end(),
-                                        [&](const UserCheck &user) { return user.user.number == number; });
+                                        [&](const FeedCheck &one) { return one.watched.feed == feed; });
         if (found == checked.end())
             qFatal("%s was not checked", qPrintable(number));
         return *found;
     }
-};
 
-QList<WatchedUser> Users(int count)
-{
-    QList<WatchedUser> list;
-    for (int i = 0; i < count; ++i)
-        list.append({QStringLiteral("用户%1").arg(i), QString::number(1000 + i)});
-    return list;
-}
+    QList<WatchedFeed> users(int count) const
+    {
+        QList<WatchedFeed> list;
+        for (int i = 0; i < count; ++i)
+            list.append({QStringLiteral("用户%1").arg(i), FeedAddressFor(server.host(), QString::number(1000 + i))});
+        return list;
+    }
+};
 
 } // namespace
 
@@ -73,23 +68,19 @@ class WatchCheckTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // A first check only sets the marks; a later one finds what is new.
-    void newEntriesAfterTheFirstCheck()
+    // A feed's entries as the entry list reads them: keys and titles in
+    // order.
+    void entriesAsListed()
     {
         CheckFixture f;
-        f.serve(QStringLiteral("1000"), RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 2)));
-        QVERIFY(f.run(Users(1)));
-        QCOMPARE(f.of("1000").firstTime, true);
-        QCOMPARE(f.of("1000").unreadCount, 2);
+        f.serve(QStringLiteral("1000"), RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 3)));
+        QVERIFY(f.run(f.users(1)));
         QVERIFY(!f.of("1000").failure);
-
-        f.serve(QStringLiteral("1000"), RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 4)));
-        QVERIFY(f.run(Users(1)));
-        QCOMPARE(f.of("1000").firstTime, false);
-        QCOMPARE(f.of("1000").newTitles, (QStringList{"a2", "a3"}));
-        QCOMPARE(f.of("1000").unreadCount, 4);
-        QCOMPARE(f.store.unreadCount(FeedAddressFor(f.server.host(), QStringLiteral("1000"))), 4);
-        QCOMPARE(f.finished->size(), 1);
+        QStringList titles;
+        for (const FeedEntry &entry : f.of("1000").entries)
+            titles << entry.title;
+        QCOMPARE(titles, (QStringList{"a0", "a1", "a2"}));
+        QCOMPARE(f.of("1000").watched.name, QStringLiteral("用户0"));
     }
 
     // A user whose feed cannot be had is reported so, and the others are
@@ -106,6 +97,12 @@ private slots:
                                            << Error::Kind::Content << QStringLiteral("对不起，您无权访问该用户的日志");
         QTest::newRow("no blog") << TestServer::Reply{.body = "<html/>"} << Error::Kind::Content
                                  << QStringLiteral("请确认对方已开通QQ空间!");
+        // The entry list would stop at the second entry and say why: the
+        // check does not count the first alone as the feed.
+        QTest::newRow("an entry the list cannot show")
+            << TestServer::Reply{.body = "<rss><channel><title>t</title><item><title>a</title></item>"
+                                         "<item><title>b<b/></title></item></channel></rss>"}
+            << Error::Kind::Content << QStringLiteral("Element \"title\" holds more than plain text");
     }
     void failuresAreTheirUsersAlone()
     {
@@ -115,13 +112,14 @@ private slots:
         CheckFixture f;
         f.serve(QStringLiteral("1000"), reply);
         f.serve(QStringLiteral("1001"), RssFeed(QStringLiteral("乙"), NumberedEntries(QStringLiteral("b"), 1)));
-        QVERIFY(f.run(Users(2)));
+        QVERIFY(f.run(f.users(2)));
         QVERIFY(f.of("1000").failure);
         QCOMPARE(f.of("1000").failure->kind(), kind);
         if (!message.isEmpty())
             QCOMPARE(f.of("1000").failure->message(), message);
+        QVERIFY(f.of("1000").entries.isEmpty());
         QVERIFY(!f.of("1001").failure);
-        QCOMPARE(f.of("1001").unreadCount, 1);
+        QCOMPARE(f.of("1001").entries.size(), 1);
     }
 
     // Ten users whose feeds answer slowly: never more than four requests at
@@ -130,10 +128,10 @@ private slots:
     void aFewAtATime()
     {
         CheckFixture f;
-        QList<WatchedUser> ten = Users(10);
-        for (const WatchedUser &user : ten)
-            f.serve(user.number,
-                    TestServer::Reply{.body = RssFeed(user.name, NumberedEntries(user.number, 3)),
+        QList<WatchedFeed> ten = f.users(10);
+        for (int i = 0; i < 10; ++i)
+            f.serve(QString::number(1000 + i),
+                    TestServer::Reply{.body = RssFeed(ten[i].name, NumberedEntries(ten[i].name, 3)),
                                       .delay = std::chrono::milliseconds(50),
                                       .keepAlive = true});
         ten.append(ten.first()); // listed twice
@@ -150,11 +148,11 @@ private slots:
     void oneCheckAtATimeAndStop()
     {
         CheckFixture f;
-        for (const WatchedUser &user : Users(8))
-            f.serve(user.number,
-                    TestServer::Reply{.body = RssFeed(user.name, NumberedEntries(user.number, 1)), .silent = true});
-        f.check.start(Users(8));
-        f.check.start(Users(2));
+        for (int i = 0; i < 8; ++i)
+            f.serve(QString::number(1000 + i),
+                    TestServer::Reply{.body = RssFeed("t", NumberedEntries("e", 1)), .silent = true});
+        f.check.start(f.users(8));
+        f.check.start(f.users(2));
         QVERIFY(QTest::qWaitFor([&] { return f.server.requests().size() == WatchCheck::kAtOnce; }, 30000));
         QVERIFY(f.check.running());
         f.check.stop();
@@ -171,7 +169,7 @@ private slots:
     {
         CheckFixture f;
         QVERIFY(f.run({}));
-        QVERIFY(f.finished->isEmpty());
+        QVERIFY(f.checked.isEmpty());
         QVERIFY(!f.check.running());
     }
 };

@@ -40,7 +40,7 @@ QStringList LinesOf(const QString &path, QString &error)
         XmlDocument document;
         document.Open(path);
         for (XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
-            lines << WatchLine(entry);
+            lines << ReadWatchEntry(entry).line();
     } catch (const Error &e) {
         error = e.message();
     }

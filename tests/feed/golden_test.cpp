@@ -65,8 +65,8 @@ QString Dump(const QString &path)
         return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
     out << QStringLiteral("caption: ") + Quoted(listing.caption);
-    out << QStringLiteral("lines: %1").arg(listing.entries.lines.size());
-    for (const QString &line : listing.entries.lines)
+    out << QStringLiteral("lines: %1").arg(listing.entries.titles().size());
+    for (const QString &line : listing.entries.titles())
         out << QStringLiteral("  ") + Quoted(line);
     if (const QString failed = FailureOf([&] { listing.entries.rethrowFailure(); }); !failed.isEmpty())
         out << QStringLiteral("entries end on: ") + failed;
@@ -74,7 +74,7 @@ QString Dump(const QString &path)
     out << QStringLiteral("record: title ") + Quoted(blog.title) + QStringLiteral(", link ") + Quoted(blog.link)
             + QStringLiteral(", pubDate ") + Quoted(blog.pubDate);
     out << QStringLiteral("record description: ") + Quoted(blog.description);
-    for (int line = 0; line < listing.entries.lines.size(); ++line) {
+    for (int line = 0; line < listing.entries.titles().size(); ++line) {
         const std::optional<EntryText> entry = EntryToShow(state, line);
         if (!entry) {
             out << QStringLiteral("display %1: nothing").arg(line);

@@ -37,11 +37,34 @@ private slots:
         Workspace workspace(listXml);
         XmlDocument document;
         SharedState state;
-        const LinesRead read = OpenWatchList(document, state);
+        const LinesRead read = OpenWatchList(document, state).view;
         QCOMPARE(read.lines, lines);
         QCOMPARE(bool(read.failure), failed);
         if (failed)
             QVERIFY_THROWS_EXCEPTION(Error, read.rethrowFailure());
+    }
+
+    // Every child is an entry of the one walk, each text read once: what
+    // cannot be read is kept as its error, for each reader to decide.
+    void entries()
+    {
+        Workspace workspace("<l><qq><Name>a</Name><num>101</num></qq><!-- c --><qq><Name>b<i/></Name><num>102</num>"
+                            "</qq><qq><Name>c</Name></qq><qq><num>104<i/></num></qq></l>");
+        XmlDocument document;
+        SharedState state;
+        const QList<WatchEntry> entries = OpenWatchList(document, state).entries;
+        QCOMPARE(entries.size(), 5);
+        QCOMPARE(entries[0].line(), QStringLiteral("a(101)"));
+        QVERIFY(entries[0].checkable());
+        QCOMPARE(entries[1].line(), QStringLiteral("()")); // a comment reads as an entry of no texts
+        QVERIFY(!entries[1].checkable());
+        QVERIFY(!entries[2].name.readable());
+        QCOMPARE(entries[2].number.value(), QStringLiteral("102"));
+        QVERIFY_THROWS_EXCEPTION(Error, entries[2].line());
+        QVERIFY(!entries[2].checkable());
+        QVERIFY(!entries[3].checkable()); // no number
+        QVERIFY(!entries[4].number.readable());
+        QVERIFY_THROWS_EXCEPTION(Error, entries[4].number.value());
     }
 
     void duplicateTestIsExact()
@@ -67,7 +90,7 @@ private slots:
 
         XmlDocument reread;
         SharedState again;
-        QCOMPARE(OpenWatchList(reread, again).lines, (QStringList{"()", "小明 & co(42)"}));
+        QCOMPARE(OpenWatchList(reread, again).view.lines, (QStringList{"()", "小明 & co(42)"}));
         QCOMPARE(reread.DocumentElement().FirstChild().NodeName(), QStringLiteral("#comment"));
     }
 };

@@ -1,0 +1,203 @@
+// The reader's state without a window: the marks a listing and its clicks
+// leave, the check of every watched user and what each line then says, the
+// schedule of checks, and the store's trouble told once.
+
+#include "Feeds.h"
+#include "TestServer.h"
+#include "Workspace.h"
+#include "core/SiteAddresses.h"
+#include "feed/FeedEntries.h"
+#include "model/ReaderModel.h"
+#include "watchlist/WatchList.h"
+#include "xml/XmlParse.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Tovrel;
+
+namespace {
+
+const QByteArray kThreeUsers = "<list><qq><Name>甲</Name><num>101</num></qq><qq><Name>乙</Name><num>102</num></qq>"
+                               "<qq><Name>丙</Name><num>103</num></qq></list>";
+
+// A model over a watch list, a store of its own and a server of the users'
+// feeds.
+struct ModelFixture {
+    explicit ModelFixture(const QByteArray &listXml = kThreeUsers,
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(0))
+        : workspace(listXml), model(ReaderOptions{server.host(), FetchPolicy{std::chrono::seconds(30)}, interval,
+                                                  stateFolder.filePath(QStringLiteral("entries.sqlite"))})
+    {
+        XmlDocument document;
+        SharedState state;
+        model.setWatchEntries(OpenWatchList(document, state).entries);
+    }
+
+    void post(const QString &number, int count)
+    {
+        server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=") + number,
+                     RssFeed(number, NumberedEntries(number + QStringLiteral("-"), count)));
+    }
+    QString feed(const QString &number) const { return FeedAddressFor(server.host(), number); }
+    int requestsFor(const QString &number) const
+    {
+        return server.hits(QStringLiteral("/cgi-bin/cgi_rss_out?uin=") + number);
+    }
+    // Runs a check of every user to its end.
+    bool check()
+    {
+        model.checkEveryUser();
+        return QTest::qWaitFor([this] { return !model.checking(); }, 30000);
+    }
+    // A feed's entries as the entry list reads them.
+    static QList<FeedEntry> Entries(const QByteArray &feed)
+    {
+        static std::shared_ptr<xmlDoc> document; // kept while the entries refer to it
+        document = ParseXml(feed, QStringLiteral("feed"));
+        return ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get()))).entries;
+    }
+
+    TestServer server;
+    QTemporaryDir stateFolder;
+    Workspace workspace;
+    ReaderModel model;
+};
+
+} // namespace
+
+class ReaderModelTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A listing's entries start unread; showing one marks it read, on its
+    // line and in its user's count; "全部标为已读" marks the rest.
+    void marksOfAListing()
+    {
+        ModelFixture f;
+        const QString feed = f.feed(QStringLiteral("102"));
+        QSignalSpy lineChanged(&f.model, &ReaderModel::watchLineChanged);
+        QCOMPARE(f.model.recordListing(feed, f.Entries(RssFeed("乙", NumberedEntries("e", 3)))),
+                 (QList<bool>{true, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 3);
+        QCOMPARE(f.model.lineStatus(1).description(), QStringLiteral("3 篇未读"));
+        QCOMPARE(lineChanged.takeFirst().at(0).toInt(), 1);
+
+        QSignalSpy listedLine(&f.model, &ReaderModel::listedLineChanged);
+        f.model.markListedEntryRead(1);
+        f.model.markListedEntryRead(1); // once read, read
+        QCOMPARE(listedLine.size(), 1);
+        QCOMPARE(f.model.listedUnread(), (QList<bool>{true, false, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+
+        // Listed again, the marks are as they were left.
+        QCOMPARE(f.model.recordListing(feed, f.Entries(RssFeed("乙", NumberedEntries("e", 3)))),
+                 (QList<bool>{true, false, true}));
+        QSignalSpy listedMarks(&f.model, &ReaderModel::listedMarksChanged);
+        f.model.markFeedRead(f.model.feedOfLine(1));
+        QCOMPARE(listedMarks.size(), 1);
+        QCOMPARE(f.model.listedUnread(), (QList<bool>{false, false, false}));
+        QCOMPARE(f.model.lineStatus(1), WatchLineStatus{});
+    }
+
+    // A first check only sets the marks; a later one finds what is new, in
+    // one notice, and names the feed to open.
+    void checkingEveryUser()
+    {
+        ModelFixture f;
+        for (const char *number : {"101", "102", "103"})
+            f.post(QString::fromLatin1(number), 2);
+        QSignalSpy found(&f.model, &ReaderModel::newEntriesFound);
+        QSignalSpy running(&f.model, &ReaderModel::checkingChanged);
+        QVERIFY(f.check());
+        QCOMPARE(running.size(), 2);
+        QCOMPARE(found.size(), 0);
+        for (int line = 0; line < 3; ++line)
+            QCOMPARE(f.model.lineStatus(line), (WatchLineStatus{2, false, {}}));
+
+        f.post(QStringLiteral("103"), 3);
+        f.post(QStringLiteral("102"), 4);
+        QVERIFY(f.check());
+        QCOMPARE(found.size(), 1);
+        const Notice notice = found.first().at(0).value<Notice>();
+        QCOMPARE(notice.summary, QStringLiteral("2 位关注的用户发表了新日志"));
+        QCOMPARE(notice.body, QStringLiteral("102-2\n103-2\n102-3"));
+        QCOMPARE(found.first().at(1).toString(), f.feed(QStringLiteral("102")));
+        QCOMPARE(f.model.lineStatus(1).unread, 4);
+    }
+
+    // A user whose check fails keeps its line, which says why, until a check
+    // of it succeeds; each number is fetched once however many lines it has.
+    void failuresOnTheirLines()
+    {
+        ModelFixture f("<list><qq><Name>甲</Name><num>101</num></qq><qq><Name>乙</Name><num>102</num></qq>"
+                       "<qq><Name>甲又</Name><num>101</num></qq><!-- 注 --></list>");
+        f.post(QStringLiteral("101"), 1);
+        f.server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=102"), TestServer::Reply{.status = 404, .body = "no"});
+        QVERIFY(f.check());
+        QCOMPARE(f.requestsFor("101"), 1);
+        QCOMPARE(f.model.lineStatus(2), f.model.lineStatus(0));
+        QVERIFY(f.model.lineStatus(1).failure.contains(QLatin1String("404")));
+        QVERIFY(f.model.lineStatus(1).description().startsWith(QStringLiteral("上次检查失败：")));
+        QCOMPARE(f.model.lineStatus(3), WatchLineStatus{});
+        f.post(QStringLiteral("102"), 1);
+        QVERIFY(f.check());
+        QCOMPARE(f.model.lineStatus(1), (WatchLineStatus{1, false, {}}));
+    }
+
+    // A check tells only the lines of the users it checks, each a few times,
+    // never every line for each user.
+    void aCheckTellsOnlyItsLines()
+    {
+        QByteArray list = "<list>";
+        for (int user = 0; user < 200; ++user)
+            list += "<qq><Name>u</Name><num>" + QByteArray::number(5000 + user) + "</num></qq>";
+        ModelFixture f(list + "</list>");
+        for (int user = 0; user < 200; ++user)
+            f.post(QString::number(5000 + user), 1);
+        QSignalSpy lineChanged(&f.model, &ReaderModel::watchLineChanged);
+        QVERIFY(f.check());
+        QCOMPARE(f.requestsFor("5199"), 1);
+        // Started, then checked with its unread count: a few signals a line.
+        QVERIFY2(lineChanged.size() <= 3 * 200, qPrintable(QString::number(lineChanged.size())));
+        QCOMPARE(f.model.lineStatus(199).unread, 1);
+    }
+
+    // The first check comes once, then one every interval; stopping ends the
+    // one under way and any to come.
+    void scheduleAndStop()
+    {
+        ModelFixture f(kThreeUsers, std::chrono::milliseconds(100));
+        for (const char *number : {"101", "102", "103"})
+            f.server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=") + QLatin1String(number),
+                           TestServer::Reply{.body = RssFeed("t", NumberedEntries("e", 1)),
+                                             .delay = std::chrono::milliseconds(20)});
+        f.model.beginChecking();
+        f.model.beginChecking();
+        QVERIFY(QTest::qWaitFor([&] { return f.requestsFor("103") >= 3; }, 30000));
+        f.model.stop();
+        QVERIFY(!f.model.checking());
+        const int requests = int(f.server.requests().size());
+        f.model.beginChecking();
+        QTest::qWait(300);
+        QCOMPARE(int(f.server.requests().size()), requests);
+    }
+
+    // A store that cannot be kept is told once; a store not asked for never.
+    void storeTroubleToldOnce()
+    {
+        TestServer server;
+        Workspace workspace(kThreeUsers);
+        ReaderModel broken(ReaderOptions{server.host(), {}, {}, QStringLiteral("/proc/no/such/entries.sqlite")});
+        const std::optional<Error> problem = broken.takeProblemToTell();
+        QVERIFY(problem);
+        QCOMPARE(problem->kind(), Error::Kind::File);
+        QVERIFY(!broken.takeProblemToTell());
+        ReaderModel none(ReaderOptions{server.host(), {}, {}, std::nullopt});
+        QVERIFY(!none.takeProblemToTell());
+    }
+};
+
+QTEST_GUILESS_MAIN(ReaderModelTest)
+#include "reader_model_test.moc"
