@@ -136,14 +136,12 @@ int Load(const QString &address)
     lastBytes.start();
     SharedState state;
     try {
-        std::shared_ptr<xmlDoc> document;
         {
             DocumentParser parser(address);
             LastBytesTimed timed(parser, lastBytes);
             HttpGet(address, FetchPolicy{std::chrono::seconds(120)}, timed);
-            document = parser.document();
+            state.rootNode = parser.documentElement();
         }
-        state.rootNode = XmlNode(document, xmlDocGetRootElement(document.get()));
         TakeChannel(state);
         state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
         StartEntryList(state);

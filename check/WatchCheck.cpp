@@ -105,8 +105,7 @@ UserCheck WatchCheck::checked(const Pending &pending, const std::optional<Error>
     check.failure = failure;
     if (failure)
         return check;
-    const std::shared_ptr<xmlDoc> document = pending.parser.document();
-    const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+    const FeedEntries read = ReadFeedEntries(pending.parser.documentElement());
     if (read.root != FeedEntries::Root::Rss) {
         check.failure = Error(Error::Kind::Content,
                               read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);

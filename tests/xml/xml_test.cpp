@@ -20,8 +20,14 @@ namespace {
 
 XmlNode RootOf(const QByteArray &xml)
 {
+    return ParseXml(xml, QStringLiteral("test.xml"));
+}
+
+// The same document as the watch list is read, to be changed.
+XmlNode EditableRootOf(const QByteArray &xml)
+{
     static std::shared_ptr<xmlDoc> keep;
-    keep = ParseXml(xml, QStringLiteral("test.xml"));
+    keep = ParseEditableXml(xml, QStringLiteral("test.xml"));
     return XmlNode(keep, xmlDocGetRootElement(keep.get()));
 }
 
@@ -189,7 +195,7 @@ private slots:
 
     void setChildTextAppendsOrReplaces()
     {
-        XmlNode root = RootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
+        XmlNode root = EditableRootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
         SetChildText(root, QStringLiteral("a"), QStringLiteral("new <&>"));
         SetChildText(root, QStringLiteral("n"), QStringLiteral("added"));
         QCOMPARE(ChildNames(root), QStringLiteral("p:a,p:n"));
@@ -381,7 +387,7 @@ private slots:
             parser.take(xml);
             parser.end();
             QVERIFY2(!refused, "loaded");
-            QVERIFY(parser.document());
+            QVERIFY(parser.documentElement());
         } catch (const Error &error) {
             QVERIFY2(refused, qPrintable(error.message()));
             QVERIFY2(error.kind() == Error::Kind::TooLarge, qPrintable(error.message()));
