@@ -19,7 +19,9 @@ constexpr size_t kNameOverhead = 64;
 CompactTree::CompactTree(ParseBudget *budget) : budget_(budget)
 {
     names_.append(QByteArray()); // id 0: no name
+    nameIds_.insert(QByteArray(), 0);
     spaces_.append(Namespace{}); // id 0: no namespace
+    spaceIds_.insert(0, 0);
     appendNode(Node{});          // the document
 }
 

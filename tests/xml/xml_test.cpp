@@ -358,9 +358,11 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("refused");
         const auto repeated = [](const QByteArray &piece, int times) { return "<r>" + piece.repeated(times) + "</r>"; };
-        QTest::newRow("elements") << repeated("<a/>", 100'000) << true;
-        QTest::newRow("comments") << repeated("<!---->", 100'000) << true;
-        QTest::newRow("processing instructions") << repeated("<?p?>", 100'000) << true;
+        // A node of the program's own tree takes 24 bytes: it takes some
+        // 400 000 empty ones to pass 4 MiB.
+        QTest::newRow("elements") << repeated("<a/>", 400'000) << true;
+        QTest::newRow("comments") << repeated("<!---->", 400'000) << true;
+        QTest::newRow("processing instructions") << repeated("<?p?>", 400'000) << true;
         QTest::newRow("text between elements") << repeated("<a/>t", 100'000) << true;
         QTest::newRow("cdata sections") << repeated("<![CDATA[c]]><a/>", 100'000) << true;
         QByteArray attributes = "<r";
