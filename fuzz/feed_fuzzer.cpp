@@ -135,8 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray body = input.body().toByteArray();
     bool ownTooLarge = false, libxml2TooLarge = false;
-    const QString own =
-        WrittenTree([&] { return ParseXml(body, QStringLiteral("fuzz.xml"), charset); }, ownTooLarge);
+    const QString own = WrittenTree([&] { return ParseXml(body, QStringLiteral("fuzz.xml"), charset); }, ownTooLarge);
     std::shared_ptr<xmlDoc> libxml2Document;
     const QString libxml2 = WrittenTree(
         [&] {

@@ -22,7 +22,7 @@ CompactTree::CompactTree(ParseBudget *budget) : budget_(budget)
     nameIds_.insert(QByteArray(), 0);
     spaces_.append(Namespace{}); // id 0: no namespace
     spaceIds_.insert(0, 0);
-    appendNode(Node{});          // the document
+    appendNode(Node{}); // the document
 }
 
 QByteArrayView CompactTree::name(quint32 id) const

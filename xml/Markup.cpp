@@ -40,7 +40,8 @@ public:
 
     void children(Index element)
     {
-        for (Index child = tree_.node(element).first; child != CompactTree::kNone; child = tree_.node(child).nextSibling)
+        for (Index child = tree_.node(element).first; child != CompactTree::kNone;
+             child = tree_.node(child).nextSibling)
             node(child);
     }
 

@@ -31,8 +31,8 @@ public:
     qint64 allowedNs(qint64 bytes) const;
 
 private:
-    qint64 spentNs_ = 0;     // by earlier runs
-    qint64 startedNs_ = 0;   // the thread's time when this run began
+    qint64 spentNs_ = 0;   // by earlier runs
+    qint64 startedNs_ = 0; // the thread's time when this run began
 };
 
 } // namespace Tovrel

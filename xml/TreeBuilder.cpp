@@ -11,7 +11,8 @@ using Kind = CompactTree::Kind;
 // White space as XML has it, the only kind a dropped text may hold.
 bool AllBlank(QByteArrayView bytes)
 {
-    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; });
 }
 
 } // namespace
@@ -67,8 +68,8 @@ void TreeBuilder::startElement(QByteArrayView prefix, QByteArrayView localName, 
     element.more = tree_->attributeEnd();
     for (const Declaration &declaration : declarations) {
         const quint32 offset = tree_->appendText(declaration.uri);
-        tree_->appendAttribute({optionalName(declaration.prefix), CompactTree::kDeclaration, offset,
-                                quint32(declaration.uri.size())});
+        tree_->appendAttribute(
+            {optionalName(declaration.prefix), CompactTree::kDeclaration, offset, quint32(declaration.uri.size())});
     }
     for (const AttributeValue &attribute : attributes) {
         const quint32 offset = tree_->appendText(attribute.value);

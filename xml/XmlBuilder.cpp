@@ -38,7 +38,9 @@ QByteArrayView Optional(const QByteArray &bytes)
 
 } // namespace
 
-XmlBuilder::XmlBuilder() : builder_(std::make_unique<TreeBuilder>()) {}
+XmlBuilder::XmlBuilder() : builder_(std::make_unique<TreeBuilder>())
+{
+}
 
 XmlBuilder::~XmlBuilder() = default;
 
@@ -47,7 +49,8 @@ void XmlBuilder::declare(const QByteArray &prefix, const QByteArray &uri, std::v
     const auto known = std::find_if(declared_.rbegin(), declared_.rend(),
                                     [&](const Declared &declared) { return declared.prefix == prefix; });
     const bool inScope = known != declared_.rend() ? known->uri == uri : uri.isEmpty();
-    const bool addedHere = std::any_of(added.begin(), added.end(), [&](const Declared &d) { return d.prefix == prefix; });
+    const bool addedHere =
+        std::any_of(added.begin(), added.end(), [&](const Declared &d) { return d.prefix == prefix; });
     if (!inScope && !addedHere)
         added.push_back({prefix, uri, depth_});
 }
@@ -79,8 +82,8 @@ void XmlBuilder::startElement(const QString &name, const QString &namespaceURI, 
         values.append(attribute.value.toUtf8());
         const auto &[attributePrefix, attributeName] = names.back();
         if (attributePrefix.isEmpty() != uris.back().isEmpty())
-            throw Misuse(BuilderText::tr("the attribute %1 needs a prefix and a namespace, or neither")
-                             .arg(attribute.name));
+            throw Misuse(
+                BuilderText::tr("the attribute %1 needs a prefix and a namespace, or neither").arg(attribute.name));
         if (!attributePrefix.isEmpty())
             declare(attributePrefix, uris.back(), added);
         given.append({Optional(attributePrefix), attributeName, Optional(uris.back()), values.back()});

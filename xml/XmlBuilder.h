@@ -32,8 +32,7 @@ public:
     XmlBuilder &operator=(const XmlBuilder &) = delete;
 
     // name is "local" or "prefix:local"; namespaceURI empty for none.
-    void startElement(const QString &name, const QString &namespaceURI = {},
-                      const QList<Attribute> &attributes = {});
+    void startElement(const QString &name, const QString &namespaceURI = {}, const QList<Attribute> &attributes = {});
     void endElement();
     void addText(const QString &text);
     void addCdata(const QString &text);

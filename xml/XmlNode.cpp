@@ -123,7 +123,6 @@ QString DocumentSafe(const QString &text)
     return safe;
 }
 
-
 using Kind = CompactTree::Kind;
 using Index = CompactTree::Index;
 

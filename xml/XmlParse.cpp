@@ -240,7 +240,8 @@ Error Describe(const FirstError &error, const QString &source)
 {
     // libxml2 says memory ran out when a text passes the longest it reads.
     if (error.code == XML_ERR_NO_MEMORY)
-        return Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large: %2").arg(source, LongTextReason()),
+        return Error(Error::Kind::TooLarge,
+                     ParseText::tr("%1: the document is too large: %2").arg(source, LongTextReason()),
                      Error::Details{source, error.text, 0, error.line, error.column});
     if (error.text.isEmpty())
         return ParseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
@@ -411,8 +412,9 @@ void DocumentParser::startParser()
     // libxml2's tree drops some white space itself (DropBlankText the rest);
     // the program's own drops it as it comes.
     const int blanks = tree_ == Tree::Libxml2 ? XML_PARSE_NOBLANKS : 0;
-    xmlCtxtUseOptions(context, XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | blanks
-                                   | (forced ? XML_PARSE_IGNORE_ENC : 0));
+    xmlCtxtUseOptions(context,
+                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | blanks
+                          | (forced ? XML_PARSE_IGNORE_ENC : 0));
     if (tree_ == Tree::Compact)
         parse_->builder = std::make_unique<TreeBuilder>(&budget_);
     ParseState &state = parse_->state;
@@ -457,9 +459,10 @@ void DocumentParser::throwIfFailed(bool halted)
     // allocations fail.
     if (budget_.exceeded() || state.stop == Stop::Memory) {
         if (budget_.sharedRefused())
-            throw TooLarge(source_, ParseText::tr("it and the documents read beside it would take more than %1 MiB "
-                                                  "of memory")
-                                        .arg(budget_.shared()->maxBytes() / (1024 * 1024)));
+            throw TooLarge(source_,
+                           ParseText::tr("it and the documents read beside it would take more than %1 MiB "
+                                         "of memory")
+                               .arg(budget_.shared()->maxBytes() / (1024 * 1024)));
         throw TooLarge(
             source_,
             ParseText::tr("its tree would take more than %1 MiB of memory").arg(budget_.maxBytes() / (1024 * 1024)));
@@ -472,8 +475,7 @@ void DocumentParser::throwIfFailed(bool halted)
         throw TooLarge(source_, ParseText::tr("one of its elements has more than %1 attributes").arg(kMaxAttributes));
     case Stop::Declarations:
         throw TooLarge(source_, ParseText::tr("its DTD declares more than %1 attributes").arg(kMaxAttributes));
-    case Stop::LongText:
-        throw TooLarge(source_, LongTextReason());
+    case Stop::LongText: throw TooLarge(source_, LongTextReason());
     case Stop::Memory:
     case Stop::None: break;
     }
