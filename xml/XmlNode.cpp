@@ -197,14 +197,16 @@ QString TextOf(const CompactTree &tree, Index element)
     return text == CompactTree::kNone ? QString() : FromUtf8(tree.text(tree.node(text)));
 }
 
-void AppendAllText(const CompactTree &tree, Index index, QByteArray &out)
+// The text and CDATA sections within an element, in order.
+void AppendAllText(const CompactTree &tree, Index element, QByteArray &out)
 {
-    const CompactTree::Node &node = tree.node(index);
-    if (node.kind == Kind::Text || node.kind == Kind::Cdata)
-        out += tree.text(node);
-    for (Index child = node.kind == Kind::Element ? node.first : CompactTree::kNone; child != CompactTree::kNone;
-         child = tree.node(child).nextSibling)
-        AppendAllText(tree, child, out);
+    for (Index child = tree.node(element).first; child != CompactTree::kNone; child = tree.node(child).nextSibling) {
+        const CompactTree::Node &node = tree.node(child);
+        if (node.kind == Kind::Text || node.kind == Kind::Cdata)
+            out += tree.text(node);
+        else if (node.kind == Kind::Element)
+            AppendAllText(tree, child, out);
+    }
 }
 
 // The value of an element's attribute: in no namespace when uri is null.
@@ -409,6 +411,9 @@ QString XmlNode::AttributeNS(const QString &namespaceURI, const QString &localNa
 QString XmlNode::AllText() const
 {
     if (compact()) {
+        const CompactTree::Node &node = tree()->node(index_);
+        if (node.kind != Kind::Element)
+            return FromUtf8(tree()->text(node));
         QByteArray text;
         AppendAllText(*tree(), index_, text);
         return FromUtf8(text);
