@@ -200,7 +200,9 @@ int RunAll()
                    ended ? Report::Number(afterLastBytes, 0) : "",
                    ended ? Report::Goal(afterLastBytes, 5000, " ms") : "goal ≤ 5000 ms: MISSED",
                    ended ? Report::Number(afterFirstBytes, 0) : "",
-                   !flood ? "" : ended ? Report::Goal(afterFirstBytes, 3000, " ms") : "goal ≤ 3000 ms: MISSED"});
+                   !flood      ? ""
+                       : ended ? Report::Goal(afterFirstBytes, 3000, " ms")
+                               : "goal ≤ 3000 ms: MISSED"});
         if (ended)
             loader.finish();
         else

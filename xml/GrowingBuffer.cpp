@@ -1,6 +1,7 @@
 #include "xml/GrowingBuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -10,9 +11,12 @@ namespace Tovrel {
 
 namespace {
 
-// Small documents stay small; large ones grow by half again each time, so
-// that a tree is remapped a few dozen times however large it grows.
+// Small documents stay small; large ones grow by half again each time.
 constexpr size_t kFirstBytes = 16 * 1024;
+// Past its first 2 MiB, a buffer is made of pages of 2 MiB where the kernel
+// gives them: a large tree then takes one page fault for every 512 it would
+// take otherwise, while a small one takes no more memory than it uses.
+constexpr size_t kHugePageBytes = 2 * 1024 * 1024;
 
 size_t PageRounded(size_t bytes)
 {
@@ -20,12 +24,31 @@ size_t PageRounded(size_t bytes)
     return (bytes + kPage - 1) / kPage * kPage;
 }
 
+// Sets aside kMaxBytes of addresses, starting on a 2 MiB boundary. No page
+// of them is usable yet, so none counts against the system's memory.
+char *SetAside()
+{
+    const size_t length = GrowingBuffer::kMaxBytes + kHugePageBytes;
+    void *range = ::mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED)
+        throw std::bad_alloc();
+    auto *start = static_cast<char *>(range);
+    auto *aligned = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(start) + kHugePageBytes - 1) / kHugePageBytes
+                                             * kHugePageBytes);
+    if (aligned > start)
+        ::munmap(start, size_t(aligned - start));
+    const size_t tail = size_t(start + length - (aligned + GrowingBuffer::kMaxBytes));
+    if (tail)
+        ::munmap(aligned + GrowingBuffer::kMaxBytes, tail);
+    return aligned;
+}
+
 } // namespace
 
 GrowingBuffer::~GrowingBuffer()
 {
     if (data_)
-        ::munmap(data_, capacity_);
+        ::munmap(data_, kMaxBytes);
 }
 
 GrowingBuffer::GrowingBuffer(GrowingBuffer &&other) noexcept
@@ -40,16 +63,18 @@ GrowingBuffer &GrowingBuffer::operator=(GrowingBuffer &&other) noexcept
     return *this;
 }
 
-size_t GrowingBuffer::reserve(size_t bytes)
+size_t GrowingBuffer::grow(size_t bytes)
 {
-    if (bytes <= capacity_)
-        return 0;
-    const size_t capacity = PageRounded(std::max({bytes, kFirstBytes, capacity_ + capacity_ / 2}));
-    void *grown = data_ ? ::mremap(data_, capacity_, capacity, MREMAP_MAYMOVE)
-                        : ::mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (grown == MAP_FAILED)
+    if (bytes > kMaxBytes)
         throw std::bad_alloc();
-    data_ = static_cast<char *>(grown);
+    if (!data_)
+        data_ = SetAside();
+    const size_t capacity = std::min(kMaxBytes, PageRounded(std::max({bytes, kFirstBytes, capacity_ + capacity_ / 2})));
+    if (::mprotect(data_ + capacity_, capacity - capacity_, PROT_READ | PROT_WRITE) != 0)
+        throw std::bad_alloc();
+    const size_t huge = std::max(capacity_, kHugePageBytes);
+    if (capacity > huge)
+        ::madvise(data_ + huge, capacity - huge, MADV_HUGEPAGE);
     const size_t added = capacity - capacity_;
     capacity_ = capacity;
     return added;

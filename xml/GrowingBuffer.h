@@ -5,7 +5,8 @@
 
 namespace Tovrel {
 
-// Memory that grows in place, as the pages of one mapping: growing moves no
+// Memory that grows in place: a range of addresses is set aside at once,
+// and its pages are made usable as the buffer grows. Growing moves no
 // bytes, so a tree of a hundred megabytes never needs room for two copies of
 // itself, and freeing it hands every page back to the system at once, which
 // the C library's heap would keep for itself after a large tree.
@@ -18,16 +19,21 @@ public:
     GrowingBuffer(const GrowingBuffer &) = delete;
     GrowingBuffer &operator=(const GrowingBuffer &) = delete;
 
+    // The most a buffer may hold: far more than any parse's budget.
+    static constexpr size_t kMaxBytes = size_t(1) << 30;
+
     char *data() { return data_; }
     const char *data() const { return data_; }
     size_t capacity() const { return capacity_; }
 
-    // Makes the capacity at least bytes; the bytes held stay where they are
-    // relative to data(), which may move. Returns how much the capacity grew.
-    // Throws std::bad_alloc when the system has no more room.
-    size_t reserve(size_t bytes);
+    // Makes the capacity at least bytes; the bytes held stay where they are.
+    // Returns how much the capacity grew. Throws std::bad_alloc past
+    // kMaxBytes, or when the system has no more room.
+    size_t reserve(size_t bytes) { return bytes <= capacity_ ? 0 : grow(bytes); }
 
 private:
+    size_t grow(size_t bytes);
+
     char *data_ = nullptr;
     size_t capacity_ = 0;
 };

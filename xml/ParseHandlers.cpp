@@ -4,6 +4,7 @@
 #include "xml/ParseClock.h"
 #include "xml/TreeBuilder.h"
 
+#include <QSet>
 #include <QVarLengthArray>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
@@ -16,8 +17,9 @@ namespace {
 using Stop = ParseState::Stop;
 
 // Reading the thread's time costs a system call: it is read every so many
-// callbacks, none of which takes long on its own.
-constexpr unsigned kClockEvery = 64;
+// callbacks, none of which takes long on its own (a tag of 256 attributes
+// at most, an entity's text).
+constexpr unsigned kClockEvery = 1024;
 
 ParseState &StateOf(void *context)
 {
@@ -98,11 +100,10 @@ void BuildElement(void *context, const xmlChar *localName, const xmlChar *prefix
 {
     const bool inEntity = context != StateOf(context).document;
     // Names of an undeclared prefix are kept whole, "prefix:name", as
-    // libxml2 keeps them.
-    QVarLengthArray<QByteArray, 4> qualifiedNames;
+    // libxml2 keeps them; kept for the parse, as libxml2's own names are.
+    QSet<QByteArray> &wholeNames = StateOf(context).wholeNames;
     const auto wholeName = [&](const xmlChar *namePrefix, const xmlChar *name) {
-        qualifiedNames.append(QByteArray(View(namePrefix).toByteArray() + ':' + View(name).toByteArray()));
-        return QByteArrayView(qualifiedNames.back());
+        return QByteArrayView(*wholeNames.insert(View(namePrefix).toByteArray() + ':' + View(name).toByteArray()));
     };
 
     QVarLengthArray<TreeBuilder::Declaration, 4> declarations;

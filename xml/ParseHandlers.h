@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <atomic>
 #include <libxml/parser.h>
@@ -35,6 +37,7 @@ struct ParseState {
     const std::atomic<bool> *interrupted = nullptr;
     TreeBuilder *builder = nullptr; // none: libxml2 builds its own tree
     FirstError firstError;
+    QSet<QByteArray> wholeNames; // "prefix:name" of undeclared prefixes
     Stop stop = Stop::None;
     unsigned callbacks = 0;
     int attributeDeclarations = 0;

@@ -17,14 +17,25 @@ bool AllBlank(QByteArrayView bytes)
 
 } // namespace
 
-TreeBuilder::TreeBuilder(ParseBudget *budget) : tree_(std::make_unique<CompactTree>(budget))
+TreeBuilder::TreeBuilder(ParseBudget *budget, bool namesStay)
+    : tree_(std::make_unique<CompactTree>(budget)), namesStay_(namesStay)
 {
     open_.push_back({CompactTree::kDocument, CompactTree::kNone, nullptr});
 }
 
+quint32 TreeBuilder::nameId(QByteArrayView name)
+{
+    if (!namesStay_)
+        return tree_->nameId(name);
+    KnownName &known = knownNames_[(reinterpret_cast<quintptr>(name.data()) >> 4) % knownNames_.size()];
+    if (known.data != name.data() || known.size != name.size())
+        known = {name.data(), name.size(), tree_->nameId(name)};
+    return known.id;
+}
+
 quint32 TreeBuilder::optionalName(QByteArrayView name)
 {
-    return name.isNull() ? 0 : tree_->nameId(name);
+    return name.isNull() ? 0 : nameId(name);
 }
 
 CompactTree::Index TreeBuilder::addChild(const CompactTree::Node &node)
@@ -62,7 +73,7 @@ void TreeBuilder::startElement(QByteArrayView prefix, QByteArrayView localName, 
     endTextRun();
     CompactTree::Node element;
     element.kind = Kind::Element;
-    element.name = tree_->nameId(localName);
+    element.name = nameId(localName);
     element.space = tree_->spaceId({optionalName(prefix), optionalName(uri)});
     element.attributeCount = quint16(declarations.size() + attributes.size());
     element.more = tree_->attributeEnd();
@@ -73,7 +84,7 @@ void TreeBuilder::startElement(QByteArrayView prefix, QByteArrayView localName, 
     }
     for (const AttributeValue &attribute : attributes) {
         const quint32 offset = tree_->appendText(attribute.value);
-        tree_->appendAttribute({tree_->nameId(attribute.localName),
+        tree_->appendAttribute({nameId(attribute.localName),
                                 tree_->spaceId({optionalName(attribute.prefix), optionalName(attribute.uri)}), offset,
                                 quint32(attribute.value.size())});
     }
@@ -138,7 +149,7 @@ void TreeBuilder::processingInstruction(QByteArrayView target, QByteArrayView da
     endTextRun();
     CompactTree::Node instruction;
     instruction.kind = Kind::ProcessingInstruction;
-    instruction.name = tree_->nameId(target);
+    instruction.name = nameId(target);
     instruction.first = tree_->appendText(data);
     instruction.more = quint32(data.size());
     addChild(instruction);

@@ -3,6 +3,7 @@
 #include "xml/CompactTree.h"
 
 #include <QByteArrayView>
+#include <array>
 #include <memory>
 #include <span>
 #include <vector>
@@ -30,8 +31,10 @@ public:
         QByteArrayView value;
     };
 
-    // budget, when given, is charged with the tree's memory.
-    explicit TreeBuilder(ParseBudget *budget = nullptr);
+    // budget, when given, is charged with the tree's memory. namesStay: the
+    // names given stay where they are, unchanged, until finish(), as
+    // libxml2's dictionary keeps them; each is then looked up by its address.
+    explicit TreeBuilder(ParseBudget *budget = nullptr, bool namesStay = false);
 
     // scope tells apart the elements of an entity's text from those around
     // it (see declaredIn). A null uri is no namespace; a prefix with a null
@@ -69,8 +72,19 @@ private:
     // white space alone.
     void endTextRun();
     quint32 optionalName(QByteArrayView name);
+    quint32 nameId(QByteArrayView name);
+
+    struct KnownName {
+        const char *data = nullptr;
+        qsizetype size = 0;
+        quint32 id = 0;
+    };
 
     std::unique_ptr<CompactTree> tree_;
+    bool namesStay_;
+    // The names met last, by address: a document uses a few names over and
+    // over.
+    std::array<KnownName, 64> knownNames_{};
     std::vector<Open> open_;
     bool inTextRun_ = false;
     bool runIsBlank_ = true;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cstring>
 
 namespace Tovrel {
 
@@ -142,7 +143,8 @@ Index FindChild(const CompactTree &tree, Index parent, QByteArrayView wanted)
     const CompactTree::Node &parentNode = tree.node(parent);
     const quint32 parentUri = parentNode.kind == Kind::Element ? tree.spaceAt(parentNode.space).uri : 0;
     const std::optional<quint32> wholeName = tree.findName(wanted);
-    const qsizetype colon = wanted.indexOf(':');
+    const auto *found = static_cast<const char *>(std::memchr(wanted.data(), ':', size_t(wanted.size())));
+    const qsizetype colon = found ? found - wanted.data() : -1;
     std::optional<quint32> wantedPrefix, wantedLocal;
     if (colon > 0) {
         wantedPrefix = tree.findName(wanted.first(colon));

@@ -416,7 +416,7 @@ void DocumentParser::startParser()
                       XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | blanks
                           | (forced ? XML_PARSE_IGNORE_ENC : 0));
     if (tree_ == Tree::Compact)
-        parse_->builder = std::make_unique<TreeBuilder>(&budget_);
+        parse_->builder = std::make_unique<TreeBuilder>(&budget_, true);
     ParseState &state = parse_->state;
     state.document = context;
     state.budget = &budget_;
@@ -436,12 +436,13 @@ void DocumentParser::feed(QByteArrayView bytes, bool last)
     if (interrupted_.load(std::memory_order_relaxed))
         throw Interrupted(source_);
     xmlParserCtxtPtr context = parse_->context.get();
-    const QByteArray normalized = lineBreaks_->normalized(bytes, last);
+    QByteArray storage;
+    const QByteArrayView normalized = lineBreaks_->normalized(bytes, last, storage);
     int result = 0;
     {
         const ParseBudget::Spending spending(budget_);
         const ConversionErrorsTo conversionErrors(context);
-        result = xmlParseChunk(context, normalized.constData(), int(normalized.size()), last ? 1 : 0);
+        result = xmlParseChunk(context, normalized.data(), int(normalized.size()), last ? 1 : 0);
     }
     // Bytes the encoding cannot convert halt the parser without making the
     // document ill-formed: it reports that only by its result.
