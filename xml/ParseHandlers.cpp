@@ -81,10 +81,10 @@ bool IsXmlPrefix(QByteArrayView prefix)
 
 // Whether prefix, in an element an entity's text starts, names a namespace
 // declared within that text. libxml2 builds an entity's text apart from the
-// document and links it in afterwards, so the elements of that text know
-// only the namespaces the text itself declares (and "xml", which is always
-// known): the others leave them a prefix without a namespace. Read by the
-// same rule here, a document reads as it always has.
+// document and copies it in, so the elements of that text know only the
+// namespaces the text itself declares (and "xml", which is always known):
+// with any other they come out in no namespace, and without their prefix.
+// Read by the same rule here, a document reads as it always has.
 bool KnownInEntity(QByteArrayView prefix, const xmlChar **namespaces, int namespaceCount, void *context)
 {
     if (IsXmlPrefix(prefix))
@@ -120,6 +120,7 @@ void BuildElement(void *context, const xmlChar *localName, const xmlChar *prefix
         elementName = wholeName(prefix, localName);
         elementPrefix = {};
     } else if (uri && inEntity && !KnownInEntity(elementPrefix, namespaces, namespaceCount, context)) {
+        elementPrefix = {};
         elementUri = {};
     }
 
@@ -157,9 +158,7 @@ void StartElement(void *context, const xmlChar *localName, const xmlChar *prefix
                               defaultedCount, attributes);
         return;
     }
-    // Defaults from the DTD are left out, as libxml2's tree leaves them.
-    BuildElement(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount - defaultedCount,
-                 attributes);
+    BuildElement(context, localName, prefix, uri, namespaceCount, namespaces, attributeCount, attributes);
 }
 
 void EndElement(void *context, const xmlChar *localName, const xmlChar *prefix, const xmlChar *uri)

@@ -410,10 +410,12 @@ void DocumentParser::startParser()
     if (forced)
         xmlCtxtResetPush(context, nullptr, 0, sourceName.constData(), encoding.name.constData());
     // libxml2's tree drops some white space itself (DropBlankText the rest);
-    // the program's own drops it as it comes.
-    const int blanks = tree_ == Tree::Libxml2 ? XML_PARSE_NOBLANKS : 0;
+    // the program's own drops it as it comes. libxml2's tree answers for an
+    // attribute a DTD gives a default value; the program's own keeps such
+    // values as attributes.
+    const int treeOptions = tree_ == Tree::Libxml2 ? XML_PARSE_NOBLANKS : XML_PARSE_DTDATTR;
     xmlCtxtUseOptions(context,
-                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | blanks
+                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | treeOptions
                           | (forced ? XML_PARSE_IGNORE_ENC : 0));
     if (tree_ == Tree::Compact)
         parse_->builder = std::make_unique<TreeBuilder>(&budget_, true);

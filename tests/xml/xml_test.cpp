@@ -720,6 +720,12 @@ private slots:
             QCOMPARE(child.Attribute(QStringLiteral("rel")), QStringLiteral("z"));
             QCOMPARE(child.AttributeNS(QStringLiteral("urn:a"), QStringLiteral("rel")), QStringLiteral("w"));
         }
+        // A value the DTD gives is the attribute's when the tag gives none.
+        const QByteArray withDefaults = "<!DOCTYPE r [<!ATTLIST r d CDATA 'dv' e CDATA 'ev'>]><r e='given'/>";
+        for (const XmlNode &root : {RootOf(withDefaults), EditableRootOf(withDefaults)}) {
+            QCOMPARE(root.Attribute(QStringLiteral("d")), QStringLiteral("dv"));
+            QCOMPARE(root.Attribute(QStringLiteral("e")), QStringLiteral("given"));
+        }
     }
 
     void allText()
