@@ -24,7 +24,7 @@ void LineBreaks::appendLineFeed(QByteArray &out) const
 QByteArrayView LineBreaks::normalized(QByteArrayView bytes, bool last, QByteArray &storage)
 {
     if (held_.isEmpty() && (last || bytes.size() % unitBytes_ == 0)
-        && !std::memchr(bytes.data(), '\r', size_t(bytes.size())))
+        && (bytes.isEmpty() || !std::memchr(bytes.data(), '\r', size_t(bytes.size()))))
         return bytes;
     storage = copied(bytes, last);
     return storage;
