@@ -39,9 +39,9 @@ QString UserFeed(const QString &host, int user)
 }
 
 // A feed's entries, as the check reads them from its document.
-QList<SeenEntry> EntriesOf(const std::shared_ptr<xmlDoc> &document)
+QList<SeenEntry> EntriesOf(const XmlNode &root)
 {
-    const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+    const FeedEntries read = ReadFeedEntries(root);
     if (read.root != FeedEntries::Root::Rss || read.failure || read.entries.size() != kEntries)
         throw std::runtime_error("the benchmark's feed did not read as the check reads it");
     QList<SeenEntry> seen;

@@ -1,11 +1,11 @@
 // Fetching a feed alone: the program's fetch against curl's command-line
 // tool on the same address.
 
+#include "bench/CurlFloor.h"
 #include "bench/Figures.h"
 #include "bench/Report.h"
 #include "core/HttpFetch.h"
 
-#include <QProcess>
 #include <stdexcept>
 
 namespace Tovrel {
@@ -32,23 +32,6 @@ double FetchWithProgram(const QString &address, qsizetype expectedBytes)
     if (sink.bytes != expectedBytes)
         throw std::runtime_error("the program's fetch missed bytes");
     return elapsed;
-}
-
-// What curl says the transfer took, from its start to its last byte: the
-// start of its process is not counted, as the program's is not.
-double FetchWithCurl(const QString &address)
-{
-    QProcess curl;
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                QStringLiteral("%{time_total}"), address});
-    if (!curl.waitForFinished(120000) || curl.exitStatus() != QProcess::NormalExit || curl.exitCode() != 0)
-        throw std::runtime_error("curl failed: " + curl.readAllStandardError().toStdString());
-    bool isNumber = false;
-    const double seconds = curl.readAllStandardOutput().trimmed().toDouble(&isNumber);
-    if (!isNumber)
-        throw std::runtime_error("curl did not say how long it took");
-    return seconds * 1000;
 }
 
 } // namespace

@@ -5,12 +5,14 @@
 // a server on 127.0.0.1 that sends the reply, and a process that loads and
 // lists it as the window does. The figures: how the load ended (the
 // error's kind, or "listed"), the entries listed, the loading process's
-// peak resident memory (VmHWM, read from outside it), and the time from
-// the last bytes of the body reaching the parser to the end of the load.
+// peak resident memory (VmHWM, read from outside it), and the times from
+// the first and from the last bytes of the body reaching the parser to the
+// end of the load.
 //
 //   tovrel_flood_memory                 runs every case, prints the table
 //   tovrel_flood_memory --serve CASE    the server: prints HOST:PORT, serves until its input closes
-//   tovrel_flood_memory --load URL      loads and lists: prints "OUTCOME ENTRIES MS_AFTER_LAST_BYTES",
+//   tovrel_flood_memory --load URL      loads and lists: prints "OUTCOME ENTRIES MS_AFTER_LAST_BYTES
+//                                       MS_AFTER_FIRST_BYTES",
 //                                       then waits for its input to close
 
 #include "HostileReplies.h"
@@ -104,14 +106,18 @@ int Serve(int index)
     return ServeUntilInputEnds(server);
 }
 
-// Hands the body to the parser as it arrives, noting when its last bytes
-// came.
+// Hands the body to the parser as it arrives, noting when its first and
+// its last bytes came.
 class LastBytesTimed : public BodySink {
 public:
-    LastBytesTimed(BodySink &sink, QElapsedTimer &lastBytes) : sink_(sink), lastBytes_(lastBytes) {}
+    LastBytesTimed(BodySink &sink, QElapsedTimer &firstBytes, QElapsedTimer &lastBytes)
+        : sink_(sink), firstBytes_(firstBytes), lastBytes_(lastBytes)
+    {
+    }
 
     void begin(const QByteArray &charset) override
     {
+        firstBytes_.start();
         lastBytes_.start();
         sink_.begin(charset);
     }
@@ -124,6 +130,7 @@ public:
 
 private:
     BodySink &sink_;
+    QElapsedTimer &firstBytes_;
     QElapsedTimer &lastBytes_;
 };
 
@@ -132,18 +139,17 @@ int Load(const QString &address)
 {
     QByteArray outcome = "listed";
     qsizetype entries = 0;
-    QElapsedTimer lastBytes;
+    QElapsedTimer firstBytes, lastBytes;
+    firstBytes.start();
     lastBytes.start();
     SharedState state;
     try {
-        std::shared_ptr<xmlDoc> document;
         {
             DocumentParser parser(address);
-            LastBytesTimed timed(parser, lastBytes);
+            LastBytesTimed timed(parser, firstBytes, lastBytes);
             HttpGet(address, FetchPolicy{std::chrono::seconds(120)}, timed);
-            document = parser.document();
+            state.rootNode = parser.documentElement();
         }
-        state.rootNode = XmlNode(document, xmlDocGetRootElement(document.get()));
         TakeChannel(state);
         state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
         StartEntryList(state);
@@ -154,7 +160,8 @@ int Load(const QString &address)
         outcome = QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()));
     }
     Answer(outcome + ' ' + QByteArray::number(entries) + ' '
-           + QByteArray::number(double(lastBytes.nsecsElapsed()) / 1e6, 'f', 0));
+           + QByteArray::number(double(lastBytes.nsecsElapsed()) / 1e6, 'f', 0) + ' '
+           + QByteArray::number(double(firstBytes.nsecsElapsed()) / 1e6, 'f', 0));
     while (std::fgetc(stdin) != EOF) {
     }
     return 0;
@@ -164,7 +171,8 @@ int RunAll()
 {
     const QString program = BenchProgram(QStringLiteral("tovrel_flood_memory"));
     Report::Table table("A load against replies that flood it: each in a fresh process",
-                        {"reply", "outcome", "entries", "peak RSS MiB", "goal", "ms after the last bytes", "goal"});
+                        {"reply", "outcome", "entries", "peak RSS MiB", "goal", "ms after the last bytes", "goal",
+                         "ms after the first bytes", "goal"});
     for (int index = 0; index < int(std::size(kCases)); ++index) {
         std::fprintf(stderr, "%s\n", kCases[index].name);
         ChildProcess server(program, {QStringLiteral("--serve"), QString::number(index)});
@@ -175,18 +183,26 @@ int RunAll()
         try {
             answer = loader.readLine(kPatienceMs).split(' ');
         } catch (const std::runtime_error &) {
-            answer = {"no end", "", ""};
+            answer = {"no end", "", "", ""};
         }
-        if (answer.size() != 3)
+        if (answer.size() != 4)
             throw std::runtime_error("unexpected answer from the loading process");
         const double peakMiB = double(ResidentMemoryOf(loader.processId()).peakKiB) / 1024;
         const bool ended = answer[0] != "no end";
         const double afterLastBytes = answer[2].toDouble();
+        const double afterFirstBytes = answer[3].toDouble();
+        // Every flood ends soon after it begins; the honest feed is listed,
+        // however long that takes.
+        const bool flood = index + 1 < int(std::size(kCases));
         table.row({kCases[index].name,
                    ended ? answer[0].toStdString() : "none in " + std::to_string(kPatienceMs / 1000) + " s",
                    answer[1].toStdString(), Report::Number(peakMiB, 1), Report::Goal(peakMiB, 350, " MiB"),
                    ended ? Report::Number(afterLastBytes, 0) : "",
-                   ended ? Report::Goal(afterLastBytes, 5000, " ms") : "goal ≤ 5000 ms: MISSED"});
+                   ended ? Report::Goal(afterLastBytes, 5000, " ms") : "goal ≤ 5000 ms: MISSED",
+                   ended ? Report::Number(afterFirstBytes, 0) : "",
+                   !flood      ? ""
+                       : ended ? Report::Goal(afterFirstBytes, 3000, " ms")
+                               : "goal ≤ 3000 ms: MISSED"});
         if (ended)
             loader.finish();
         else
@@ -199,7 +215,8 @@ int RunAll()
         "(the steps of ListFeed). outcome: the kind of the error the load ended with, or listed.",
         "peak RSS: the loading process's VmHWM once the load has ended, read from /proc/<pid>/status.",
         "ms after the last bytes: from the last piece of the unpacked body reaching the parser to the end",
-        "of the load, the error or the listing. An honest feed of 100 000 entries must still list.",
+        "of the load, the error or the listing; ms after the first bytes: from the first piece. An honest",
+        "feed of 100 000 entries must still list.",
     });
     return 0;
 }

@@ -1,6 +1,8 @@
 // Listing a feed with the real window, in turns with the least work that
-// lists the same bytes.
+// lists the same bytes: fetching them with curl, and reading them with
+// libxml2's streaming reader.
 
+#include "bench/CurlFloor.h"
 #include "bench/Figures.h"
 #include "bench/Report.h"
 
@@ -81,15 +83,15 @@ double TimedReader(const QByteArray &bytes, int entries)
 
 void MeasureListing(Bench &bench)
 {
-    Report::Table table("Listing a feed: the window's listing in turns with the xmlTextReader floor",
-                        {"entries", "feed MB", "ours ms", "floor ms", "ours/floor", "goal", "tree/floor"});
+    Report::Table table("Listing a feed: the window's listing in turns with the floor, curl and xmlTextReader",
+                        {"entries", "feed MB", "ours ms", "floor ms", "ours/floor", "goal", "tree/reader"});
     for (const int entries : bench.options().sizes) {
         const GeneratedFeed &feed = bench.feed(entries);
         const FeedServer server(feed.file);
         WindowProcess window(server.host(), entries, WindowProcess::Engine::On);
         const Turns turns = InTurns(
             bench.options().repetitions, [&] { return NumbersIn(window.ask("list"), "listed").front(); },
-            [&] { return TimedReader(feed.bytes, entries); });
+            [&] { return FetchWithCurl(server.feedAddress()) + TimedReader(feed.bytes, entries); });
         window.finish();
         const Turns tree = InTurns(
             bench.options().repetitions, [&] { return MakeTree(feed.bytes); },
@@ -103,12 +105,13 @@ void MeasureListing(Bench &bench)
         "ours: the real window's listDefaultFeed() in its own process, the browser engine running: the feed",
         "  fetched from a server process on 127.0.0.1 (which serves it from memory) and parsed as it arrives,",
         "  the blog record, the caption and the entry list ListBox1 filled. Timed inside the window process.",
-        "floor: libxml2's xmlTextReader over the same bytes in the benchmark's memory, copying each item's",
-        "  title, link, description and pubDate into strings of its own; no fetch, no tree.",
+        "floor: curl's fetch of the same address (its own time_total), plus libxml2's xmlTextReader over the",
+        "  same bytes in the benchmark's memory, copying each item's title, link, description and pubDate",
+        "  into strings of its own; no tree.",
         "The two take turns, the first turn a warm-up; ours/floor is the ratio within each turn.",
-        "tree/floor: libxml2's own tree of the same bytes in memory (xmlReadMemory, then xmlFreeDoc), no fetch,",
-        "  no window, in turns with the floor once the window is gone: what keeping the document as a tree",
-        "  costs before the program does anything of its own.",
+        "tree/reader: libxml2's own tree of the same bytes in memory (xmlReadMemory, then xmlFreeDoc), no",
+        "  fetch, no window, in turns with the reader alone once the window is gone: what keeping the",
+        "  document as libxml2's tree would cost before the program does anything of its own.",
     });
 }
 

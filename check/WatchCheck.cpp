@@ -12,10 +12,10 @@ namespace {
 // A feed's document, read as the window would read it: a reply that is no
 // feed fails as it would on a click, and so does one whose entries the entry
 // list cannot list whole.
-FeedCheck Read(const WatchedFeed &watched, const std::shared_ptr<xmlDoc> &document)
+FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
 {
     FeedCheck check{watched, std::nullopt, {}};
-    const FeedEntries read = ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+    const FeedEntries read = ReadFeedEntries(root);
     if (read.root != FeedEntries::Root::Rss) {
         check.failure = Error(Error::Kind::Content,
                               read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);
@@ -104,7 +104,7 @@ void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
 {
     pending.ended = true;
     const FeedCheck check =
-        failure ? FeedCheck{pending.watched, failure, {}} : Read(pending.watched, pending.parser.document());
+        failure ? FeedCheck{pending.watched, failure, {}} : Read(pending.watched, pending.parser.documentElement());
     // The request that called here is still on the stack: it goes once the
     // event loop has it back.
     goOn_.start();

@@ -4,12 +4,15 @@
 // bad document or an entry the reader refuses is an Error, which is the
 // expected answer. The bytes arrive cut where the input says (InputPieces);
 // wherever the cuts fall, the document must read as it does when it comes
-// in the program's own steps, or fail as it does then. Anything else the
-// sanitizers or libFuzzer catch is a fault, a parse that takes longer than
-// libFuzzer allows one input included.
+// in the program's own steps, or fail as it does then. And the program's
+// own tree must hold what libxml2's tree of the same bytes holds, node for
+// node, as the watch list reads it: the same names, namespaces and texts.
+// Anything else the sanitizers or libFuzzer catch is a fault, a parse that
+// takes longer than libFuzzer allows one input included.
 
 #include "InputPieces.h"
 #include "core/Error.h"
+#include "xml/ParseBudget.h"
 #include "xml/XmlNode.h"
 #include "xml/XmlParse.h"
 
@@ -63,12 +66,11 @@ void ReadLikeTheListing(const XmlNode &root, ReadFeed &read)
     }
 }
 
-ReadFeed ReadParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
+ReadFeed ReadParsed(const std::function<XmlNode()> &parse)
 {
     ReadFeed read;
     try {
-        const std::shared_ptr<xmlDoc> document = parse();
-        ReadLikeTheListing(XmlNode(document, xmlDocGetRootElement(document.get())), read);
+        ReadLikeTheListing(parse(), read);
     } catch (const Error &error) {
         if (error.message().isEmpty())
             __builtin_trap(); // the error box would be blank
@@ -79,6 +81,35 @@ ReadFeed ReadParsed(const std::function<std::shared_ptr<xmlDoc>()> &parse)
         read.failed = true;
     }
     return read;
+}
+
+// Every node below node, in order: its names, its namespace and, unless an
+// element, its text; or the error reading it ends on.
+void Written(const XmlNode &node, QString &out)
+{
+    out += node.NodeName() + QLatin1Char('|') + node.LocalName() + QLatin1Char('|') + node.NamespaceURI();
+    if (!node.IsElement())
+        out += QLatin1Char('=') + node.Text();
+    out += QLatin1Char('(');
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
+        Written(child, out);
+    out += QLatin1Char(')');
+}
+
+// The tree of a parse, written out; empty when the parse fails. tooLarge
+// tells a failure of the parse's own limits, which the two trees, of
+// different sizes, reach at different points.
+QString WrittenTree(const std::function<XmlNode()> &parse, bool &tooLarge)
+{
+    QString out;
+    try {
+        Written(parse(), out);
+    } catch (const Error &error) {
+        tooLarge = error.kind() == Error::Kind::TooLarge
+            || error.details().detail.contains(QLatin1String("entity reference loop"));
+        return QString();
+    }
+    return out;
 }
 
 } // namespace
@@ -93,12 +124,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QByteArrayView piece : input.pieces())
             parser.take(piece);
         parser.end();
-        return parser.document();
+        return parser.documentElement();
     });
     const ReadFeed inSteps =
         ReadParsed([&] { return ParseXml(input.body().toByteArray(), QStringLiteral("fuzz.xml"), charset); });
     if (!(cut == inSteps)) {
         std::fprintf(stderr, "the document reads otherwise when its bytes are cut elsewhere\n");
+        __builtin_trap();
+    }
+
+    const QByteArray body = input.body().toByteArray();
+    bool ownTooLarge = false, libxml2TooLarge = false;
+    const QString own = WrittenTree([&] { return ParseXml(body, QStringLiteral("fuzz.xml"), charset); }, ownTooLarge);
+    std::shared_ptr<xmlDoc> libxml2Document;
+    const QString libxml2 = WrittenTree(
+        [&] {
+            libxml2Document = ParseEditableXml(body, QStringLiteral("fuzz.xml"), charset);
+            return XmlNode(libxml2Document, xmlDocGetRootElement(libxml2Document.get()));
+        },
+        libxml2TooLarge);
+    if (own != libxml2 && !ownTooLarge && !libxml2TooLarge) {
+        std::fprintf(stderr, "the program's tree differs from libxml2's:\n%s\n%s\n", qPrintable(own),
+                     qPrintable(libxml2));
         __builtin_trap();
     }
     return 0;

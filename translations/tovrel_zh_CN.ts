@@ -9,6 +9,45 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::Builder</name>
+    <message>
+        <source>A document was built out of order: %1</source>
+        <translation>文档的构建顺序有误：%1</translation>
+    </message>
+    <message>
+        <source>a second root element</source>
+        <translation>出现了第二个根元素</translation>
+    </message>
+    <message>
+        <source>more than %1 attributes</source>
+        <translation>属性超过 %1 个</translation>
+    </message>
+    <message>
+        <source>the prefix of %1 names no namespace</source>
+        <translation>%1 的前缀没有对应的命名空间</translation>
+    </message>
+    <message>
+        <source>the attribute %1 needs a prefix and a namespace, or neither</source>
+        <translation>属性 %1 的前缀与命名空间须同时给出，或都不给</translation>
+    </message>
+    <message>
+        <source>an end with no element open</source>
+        <translation>没有未结束的元素却要结束元素</translation>
+    </message>
+    <message>
+        <source>text outside the root element</source>
+        <translation>文本位于根元素之外</translation>
+    </message>
+    <message>
+        <source>A text is longer than %1 characters</source>
+        <translation>有一段文本超过 %1 个字符</translation>
+    </message>
+    <message>
+        <source>the root element is not ended</source>
+        <translation>根元素尚未结束</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::CaptionLabel</name>
     <message>
         <source>&amp;Copy</source>
@@ -52,6 +91,10 @@
     <message>
         <source>not a regular file</source>
         <translation>不是普通文件</translation>
+    </message>
+    <message>
+        <source>The document was loaded to be read, not to be saved</source>
+        <translation>该文档是为读取而载入的，不能保存</translation>
     </message>
 </context>
 <context>
@@ -329,6 +372,10 @@
         <source>Cannot add element &quot;%1&quot;</source>
         <translation>无法添加元素“%1”</translation>
     </message>
+    <message>
+        <source>A document read from a feed or a file cannot be changed</source>
+        <translation>从订阅源或文件读取的文档不能修改</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::Notifications</name>
@@ -496,6 +543,26 @@
     <message>
         <source>one of its tags is longer than %1 KiB</source>
         <translation>其中有一个标签长于 %1 KiB</translation>
+    </message>
+    <message>
+        <source>%1: reading the document was stopped</source>
+        <translation>%1：文档的读取已被中止</translation>
+    </message>
+    <message>
+        <source>it and the documents read beside it would take more than %1 MiB of memory</source>
+        <translation>它与同时读取的其他文档将占用超过 %1 MiB 的内存</translation>
+    </message>
+    <message>
+        <source>reading it takes longer than a document of its size may take</source>
+        <translation>读取它所用的时间超出了同样大小的文档所允许的时间</translation>
+    </message>
+    <message>
+        <source>one of its elements has more than %1 attributes</source>
+        <translation>其中有一个元素的属性超过 %1 个</translation>
+    </message>
+    <message>
+        <source>its DTD declares more than %1 attributes</source>
+        <translation>其 DTD 声明的属性超过 %1 个</translation>
     </message>
 </context>
 <context>

@@ -21,7 +21,16 @@ void LineBreaks::appendLineFeed(QByteArray &out) const
         out.append((bigEndian_ ? i == unitBytes_ - 1 : i == 0) ? '\n' : '\0');
 }
 
-QByteArray LineBreaks::normalized(QByteArrayView bytes, bool last)
+QByteArrayView LineBreaks::normalized(QByteArrayView bytes, bool last, QByteArray &storage)
+{
+    if (held_.isEmpty() && (last || bytes.size() % unitBytes_ == 0)
+        && (bytes.isEmpty() || !std::memchr(bytes.data(), '\r', size_t(bytes.size()))))
+        return bytes;
+    storage = copied(bytes, last);
+    return storage;
+}
+
+QByteArray LineBreaks::copied(QByteArrayView bytes, bool last)
 {
     // Bytes held back come first; otherwise the bytes are read where they lie.
     QByteArray joined;

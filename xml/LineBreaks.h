@@ -16,10 +16,12 @@ public:
     LineBreaks(int unitBytes, bool bigEndian) : unitBytes_(unitBytes), bigEndian_(bigEndian) {}
 
     // The next bytes, normalized. A CR at the end, and a unit cut short,
-    // wait for what follows; last gives them up.
-    QByteArray normalized(QByteArrayView bytes, bool last);
+    // wait for what follows; last gives them up. The bytes themselves when
+    // they need no change, as they seldom do; otherwise a copy in storage.
+    QByteArrayView normalized(QByteArrayView bytes, bool last, QByteArray &storage);
 
 private:
+    QByteArray copied(QByteArrayView bytes, bool last);
     // The value of the unit at at: a character code for CR and LF.
     char32_t unitAt(QByteArrayView bytes, qsizetype at) const;
     void appendLineFeed(QByteArray &out) const;

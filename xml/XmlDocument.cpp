@@ -113,16 +113,30 @@ private:
 
 void XmlDocument::Load(const QString &address)
 {
-    document_.reset();
+    load(address, false);
+}
+
+void XmlDocument::Open(const QString &fileName)
+{
+    fileName_ = fileName;
+    load(fileName, true);
+}
+
+void XmlDocument::load(const QString &address, bool toBeChanged)
+{
+    root_ = XmlNode();
+    editable_.reset();
     try {
         if (IsWebAddress(address)) {
             // Parsed as it arrives: the wait, its progress window and its
             // cancel cover the parse too.
             DocumentParser parser(ShownAddress(address));
             HttpGet(address, fetchPolicy_, parser);
-            document_ = parser.document();
+            root_ = parser.documentElement();
+        } else if (toBeChanged) {
+            editable_ = ParseEditableXml(ReadFile(address), address);
         } else {
-            document_ = ParseXml(ReadFile(address), address);
+            root_ = ParseXml(ReadFile(address), address);
         }
         loadError_.clear();
     } catch (const Error &error) {
@@ -131,22 +145,18 @@ void XmlDocument::Load(const QString &address)
     }
 }
 
-void XmlDocument::Open(const QString &fileName)
-{
-    fileName_ = fileName;
-    Load(fileName);
-}
-
 void XmlDocument::Save()
 {
     if (fileName_.isEmpty())
         throw Error(Error::Kind::Internal, DocumentText::tr("The document has no file to be saved to"));
     DocumentElement(); // raises when nothing is loaded
+    if (!editable_)
+        throw Error(Error::Kind::Internal, DocumentText::tr("The document was loaded to be read, not to be saved"));
     xmlChar *text = nullptr;
     int size = 0;
     {
-        const EscapedNamespaceNames escaped(xmlDocGetRootElement(document_.get()));
-        xmlDocDumpFormatMemoryEnc(document_.get(), &text, &size, "UTF-8", 1);
+        const EscapedNamespaceNames escaped(xmlDocGetRootElement(editable_.get()));
+        xmlDocDumpFormatMemoryEnc(editable_.get(), &text, &size, "UTF-8", 1);
     }
     const std::unique_ptr<xmlChar, decltype(xmlFree)> owned(text, xmlFree);
     if (!text)
@@ -162,7 +172,7 @@ void XmlDocument::Save()
                         .arg(DocumentText::tr("%1: %2").arg(fileName_, TooLargeReason())),
                     fileName_, TooLargeReason());
     try {
-        ParseXml(bytes, fileName_);
+        ParseEditableXml(bytes, fileName_);
     } catch (const Error &error) {
         throw Error(Error::Kind::Content,
                     DocumentText::tr("Not saved, the new file would not read back: %1").arg(error.message()), fileName_,
@@ -173,12 +183,14 @@ void XmlDocument::Save()
 
 XmlNode XmlDocument::DocumentElement() const
 {
-    if (!document_)
+    if (!Active())
         throw Error(Error::Kind::Content,
                     loadError_.isEmpty() ? DocumentText::tr("No document is loaded")
                                          : DocumentText::tr("The document is not loaded (%1)").arg(loadError_),
                     fileName_, loadError_);
-    return XmlNode(document_, xmlDocGetRootElement(document_.get()));
+    if (editable_)
+        return XmlNode(editable_, xmlDocGetRootElement(editable_.get()));
+    return root_;
 }
 
 } // namespace Tovrel

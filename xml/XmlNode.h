@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xml/CompactTree.h"
+
 #include <QString>
 #include <libxml/tree.h>
 #include <memory>
@@ -9,14 +11,30 @@ namespace Tovrel {
 // A counted reference to a node of a loaded document. The node keeps its
 // document alive, so a reference taken from one feed stays valid after the
 // document component has moved on to another.
+//
+// Documents are of two kinds: those loaded to be read (feeds, imported
+// files) are the program's own CompactTree, which cannot be changed; the
+// watch list, which is edited and saved, is libxml2's tree. Every reading
+// works alike on both; SetText, AddChild and DetachedNode only on the
+// second, and are an Error on the first.
 class XmlNode {
 public:
     XmlNode() = default;
-    XmlNode(std::shared_ptr<xmlDoc> document, xmlNodePtr node) : document_(std::move(document)), node_(node) {}
+    XmlNode(std::shared_ptr<xmlDoc> document, xmlNodePtr node)
+        : document_(std::move(document)), node_(node), index_(CompactTree::kNone)
+    {
+    }
+    XmlNode(std::shared_ptr<const CompactTree> tree, CompactTree::Index index)
+        : document_(index == CompactTree::kNone ? nullptr : std::move(tree)), index_(index)
+    {
+    }
 
-    bool isNull() const { return node_ == nullptr; }
-    explicit operator bool() const { return node_ != nullptr; }
-    friend bool operator==(const XmlNode &a, const XmlNode &b) { return a.node_ == b.node_; }
+    bool isNull() const { return node_ == nullptr && index_ == CompactTree::kNone; }
+    explicit operator bool() const { return !isNull(); }
+    friend bool operator==(const XmlNode &a, const XmlNode &b)
+    {
+        return a.node_ == b.node_ && a.index_ == b.index_ && (a.index_ == CompactTree::kNone || a.tree() == b.tree());
+    }
 
     // Qualified name ("prefix:local"); "#text", "#cdata-section" and
     // "#comment" for those kinds, the target for a processing instruction.
@@ -45,6 +63,17 @@ public:
     // The value of an element's attribute of that name in no namespace;
     // empty when there is none.
     QString Attribute(const QString &name) const;
+    // The value of an element's attribute of that local name in the
+    // namespace namespaceURI (none when empty): "xml:base" is
+    // AttributeNS("http://www.w3.org/XML/1998/namespace", "base").
+    QString AttributeNS(const QString &namespaceURI, const QString &localName) const;
+    // The text of every text and CDATA section within the node, in order;
+    // a node that is no element gives its own content.
+    QString AllText() const;
+    // What an element holds, written as markup: its children as a document
+    // would hold them, escaped as XML requires, with the namespaces they
+    // use declared where the markup itself does not.
+    QString InnerXml() const;
 
 private:
     friend class DetachedNode;
@@ -53,10 +82,23 @@ private:
     friend QString ChildText(const XmlNode &node, const QString &name);
     friend QString ChildText(const XmlNode &node, QLatin1String name);
     friend XmlNode ChildTextNode(const XmlNode &node, QLatin1String name);
+    XmlNode(std::shared_ptr<const void> document, xmlNodePtr node, CompactTree::Index index)
+        : document_(std::move(document)), node_(node), index_(index)
+    {
+    }
+    // libxml2's node; an error for a null node. An edit of the program's
+    // own tree, which is never edited, is an Internal error.
     xmlNodePtr checked() const;
+    xmlNodePtr editable() const;
+    const CompactTree *tree() const { return static_cast<const CompactTree *>(document_.get()); }
+    // A node of either kind, or an error for a null node.
+    bool compact() const;
+    XmlNode compactAt(CompactTree::Index index) const { return XmlNode(document_, nullptr, index); }
 
-    std::shared_ptr<xmlDoc> document_;
+    // The document: libxml2's xmlDoc, or a CompactTree when index_ is set.
+    std::shared_ptr<const void> document_;
     xmlNodePtr node_ = nullptr;
+    CompactTree::Index index_ = CompactTree::kNone;
 };
 
 // The first child whose qualified name is name or, failing that, whose local

@@ -1,9 +1,11 @@
 #include "xml/XmlParse.h"
 
 #include "core/Error.h"
+#include "xml/Encoding.h"
+#include "xml/ParseHandlers.h"
+#include "xml/TreeBuilder.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <algorithm>
 #include <cstring>
 #include <libxml/parser.h>
@@ -36,85 +38,6 @@ void SetUpLibxml2()
         return true;
     }();
     Q_UNUSED(kDone);
-}
-
-// The encoding the parser is to read a document in.
-struct Encoding {
-    QByteArray name;         // forced on the parser; empty: the parser follows the document
-    qsizetype markBytes = 0; // a byte order mark, which the parser is not given
-};
-
-// A byte order mark names the encoding whatever the declaration says (XML
-// 1.0, Appendix F). The UTF-32 little-endian mark begins with the UTF-16
-// one, so it is looked for first.
-Encoding MarkedEncoding(const QByteArray &bytes)
-{
-    static const struct {
-        QByteArrayView mark;
-        const char *name;
-    } kMarks[] = {{QByteArrayView("\x00\x00\xFE\xFF", 4), "UTF-32BE"},
-                  {QByteArrayView("\xFF\xFE\x00\x00", 4), "UTF-32LE"},
-                  {QByteArrayView("\xEF\xBB\xBF", 3), "UTF-8"},
-                  {QByteArrayView("\xFE\xFF", 2), "UTF-16BE"},
-                  {QByteArrayView("\xFF\xFE", 2), "UTF-16LE"}};
-    for (const auto &[mark, name] : kMarks)
-        if (bytes.startsWith(mark))
-            return {name, mark.size()};
-    return {};
-}
-
-// Without a mark, UTF-16 and UTF-32 show themselves by the zero bytes of the
-// first character, "<" or white space (Appendix F): no other encoding a
-// document may be in has a zero byte there. A label that only says "UTF-16"
-// cannot tell the byte order; the bytes can.
-QByteArray WideEncoding(const QByteArray &bytes)
-{
-    if (bytes.size() < 4)
-        return {};
-    const auto zero = [&bytes](int at) { return bytes.at(at) == '\0'; };
-    if (zero(0) && zero(1) && zero(2) && !zero(3))
-        return "UTF-32BE";
-    if (!zero(0) && zero(1) && zero(2) && zero(3))
-        return "UTF-32LE";
-    if (zero(0) && !zero(1))
-        return "UTF-16BE";
-    if (!zero(0) && zero(1))
-        return "UTF-16LE";
-    return {};
-}
-
-QByteArray DeclaredEncoding(const QByteArray &bytes)
-{
-    static const QRegularExpression kDeclaration(
-        QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([A-Za-z0-9._:-]+)["'])"));
-    const auto match = kDeclaration.match(QString::fromLatin1(bytes.left(200)));
-    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
-}
-
-// Feeds labelled GB2312 or GBK often hold characters only GBK has; GB18030
-// is the superset of both and decodes them all.
-QByteArray Widened(const QByteArray &label)
-{
-    const QByteArray lower = label.toLower();
-    if (lower == "gb2312" || lower == "gbk" || lower == "x-gbk" || lower == "cp936")
-        return "GB18030";
-    return label;
-}
-
-// The byte order mark first, then the zero bytes of UTF-16 or UTF-32, then
-// the declaration, then the charset the server gave, then UTF-8.
-Encoding ChosenEncoding(const QByteArray &bytes, const QByteArray &transportCharset)
-{
-    if (const Encoding marked = MarkedEncoding(bytes); !marked.name.isEmpty())
-        return marked;
-    if (const QByteArray wide = WideEncoding(bytes); !wide.isEmpty())
-        return {wide};
-    const QByteArray declared = DeclaredEncoding(bytes);
-    if (!declared.isEmpty())
-        return {Widened(declared) == declared ? QByteArray() : Widened(declared)};
-    if (!transportCharset.isEmpty())
-        return {Widened(transportCharset)};
-    return {};
 }
 
 // Whitespace-only text between elements goes, and the nodes it stood
@@ -162,21 +85,9 @@ void DropBlankText(xmlNodePtr parent)
     }
 }
 
-// The first error is the one that tells the user what is wrong; those after
-// it mostly follow from it.
-struct FirstError {
-    QString text; // the parser's own words
-    int code = 0;
-    QString name;  // the element, attribute or entity concerned, when the parser says
-    QString other; // a second one, such as the tag that closed another
-    int number = 0;
-    int line = 0;
-    int column = 0;
-};
-
-QString FromXml(const char *text)
+QString LongTextReason()
 {
-    return text ? QString::fromUtf8(text) : QString();
+    return ParseText::tr("one of its texts is longer than %1 characters").arg(TreeBuilder::kMaxTextBytes);
 }
 
 // The first error in the user's words. The parser's own text, kept in the
@@ -221,20 +132,6 @@ QString DescribedCause(const FirstError &error)
     }
 }
 
-void KeepFirstError(void *userData, xmlErrorPtr error)
-{
-    auto *first = static_cast<FirstError *>(static_cast<xmlParserCtxtPtr>(userData)->_private);
-    if (!first->text.isEmpty() || !error || error->level < XML_ERR_ERROR || !error->message)
-        return;
-    first->text = QString::fromUtf8(error->message).trimmed();
-    first->code = error->code;
-    first->name = FromXml(error->str1);
-    first->other = FromXml(error->str2);
-    first->number = error->int1;
-    first->line = error->line;
-    first->column = error->int2;
-}
-
 // libxml2 reports bytes that do not decode in the document's encoding
 // outside the parser's context, before the parse error they lead to. While
 // one document is parsed, such reports go where the parser's own go.
@@ -264,11 +161,9 @@ Error Describe(const FirstError &error, const QString &source)
 {
     // libxml2 says memory ran out when a text passes the longest it reads.
     if (error.code == XML_ERR_NO_MEMORY)
-        return Error(
-            Error::Kind::TooLarge,
-            ParseText::tr("%1: the document is too large: %2")
-                .arg(source, ParseText::tr("one of its texts is longer than %1 characters").arg(XML_MAX_TEXT_LENGTH)),
-            Error::Details{source, error.text, 0, error.line, error.column});
+        return Error(Error::Kind::TooLarge,
+                     ParseText::tr("%1: the document is too large: %2").arg(source, LongTextReason()),
+                     Error::Details{source, error.text, 0, error.line, error.column});
     if (error.text.isEmpty())
         return ParseError(source, ParseText::tr("%1: not a well-formed XML document").arg(source));
     const QString cause = DescribedCause(error);
@@ -284,6 +179,12 @@ Error TooLarge(const QString &source, const QString &reason)
 {
     return Error(Error::Kind::TooLarge, ParseText::tr("%1: the document is too large: %2").arg(source, reason), source,
                  reason);
+}
+
+// The fetch that interrupted the parse reports its own error instead.
+Error Interrupted(const QString &source)
+{
+    return Error(Error::Kind::Cancelled, ParseText::tr("%1: reading the document was stopped").arg(source), source);
 }
 
 // Frees a document's tree. The C library keeps what a large tree gave back
@@ -315,12 +216,19 @@ constexpr qsizetype kMaxTagBytes = 64 * 1024;
 
 } // namespace
 
-struct DocumentParser::Parser {
+struct DocumentParser::Parse {
     std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> context{nullptr, xmlFreeParserCtxt};
-    FirstError firstError;
+    std::unique_ptr<TreeBuilder> builder;
+    ParseState state;
 };
 
-DocumentParser::DocumentParser(const QString &source, qint64 maxTreeBytes) : source_(source), budget_(maxTreeBytes)
+DocumentParser::DocumentParser(const QString &source, qint64 maxTreeBytes, SharedParseBudget *shared)
+    : source_(source), tree_(Tree::Compact), budget_(maxTreeBytes, shared)
+{
+    SetUpLibxml2();
+}
+
+DocumentParser::DocumentParser(const QString &source, Tree tree) : source_(source), tree_(tree)
 {
     SetUpLibxml2();
 }
@@ -330,9 +238,9 @@ DocumentParser::~DocumentParser()
     // The parser's unfinished tree and buffers go back to the budget that
     // counted them.
     const ParseBudget::Spending spending(budget_);
-    if (parser_ && parser_->context && parser_->context->myDoc)
-        xmlFreeDoc(parser_->context->myDoc);
-    parser_.reset();
+    if (parse_ && parse_->context && parse_->context->myDoc)
+        xmlFreeDoc(parse_->context->myDoc);
+    parse_.reset();
 }
 
 void DocumentParser::begin(const QByteArray &transportCharset)
@@ -340,15 +248,21 @@ void DocumentParser::begin(const QByteArray &transportCharset)
     transportCharset_ = transportCharset;
 }
 
+void DocumentParser::interrupt()
+{
+    interrupted_.store(true, std::memory_order_relaxed);
+}
+
 void DocumentParser::take(QByteArrayView bytes)
 {
+    const ParseClock::Running running(clock_);
     taken_ += bytes.size();
     if (taken_ > kMaxBodyBytes)
         throw Error(
             Error::Kind::TooLarge,
             ParseText::tr("%1: the document is larger than %2 MiB").arg(source_).arg(kMaxBodyBytes / (1024 * 1024)),
             source_);
-    if (!parser_) {
+    if (!parse_) {
         prefix_.append(bytes);
         if (prefix_.size() >= kPrefixBytes)
             startParser();
@@ -360,19 +274,43 @@ void DocumentParser::take(QByteArrayView bytes)
 
 void DocumentParser::end()
 {
-    if (!parser_)
+    const ParseClock::Running running(clock_);
+    if (!parse_)
         startParser();
     feed({}, true);
-    xmlParserCtxtPtr context = parser_->context.get();
+    if (tree_ == Tree::Compact)
+        endCompact();
+    else
+        endLibxml2();
+    parse_.reset();
+}
+
+void DocumentParser::endCompact()
+{
+    std::shared_ptr<const CompactTree> tree;
+    {
+        const ParseBudget::Spending spending(budget_);
+        tree = parse_->builder->finish();
+        // libxml2's document held only the DTD, for the entities.
+        xmlFreeDoc(std::exchange(parse_->context->myDoc, nullptr));
+    }
+    const CompactTree::Index root = tree->documentElement();
+    if (root == CompactTree::kNone)
+        throw Describe(parse_->state.firstError, source_);
+    root_ = XmlNode(std::move(tree), root);
+}
+
+void DocumentParser::endLibxml2()
+{
+    xmlParserCtxtPtr context = parse_->context.get();
     std::shared_ptr<xmlDoc> document(std::exchange(context->myDoc, nullptr), FreeDocument{budget_.spent()});
     if (!document || !xmlDocGetRootElement(document.get()))
-        throw Describe(parser_->firstError, source_);
+        throw Describe(parse_->state.firstError, source_);
     {
         const ParseBudget::Spending spending(budget_);
         DropBlankText(reinterpret_cast<xmlNodePtr>(document.get()));
     }
-    parser_.reset();
-    document_ = std::move(document);
+    libxml2Document_ = std::move(document);
 }
 
 void DocumentParser::startParser()
@@ -381,10 +319,10 @@ void DocumentParser::startParser()
         throw ParseError(source_, ParseText::tr("%1: the document is empty").arg(source_));
     const Encoding encoding = ChosenEncoding(prefix_, transportCharset_);
     const QByteArray sourceName = source_.toUtf8();
-    parser_ = std::make_unique<Parser>();
+    parse_ = std::make_unique<Parse>();
     const ParseBudget::Spending spending(budget_);
-    parser_->context.reset(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, sourceName.constData()));
-    xmlParserCtxtPtr context = parser_->context.get();
+    parse_->context.reset(xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, sourceName.constData()));
+    xmlParserCtxtPtr context = parse_->context.get();
     if (!context)
         throw Error(Error::Kind::Internal, ParseText::tr("%1: out of memory").arg(source_), source_);
     // An encoding chosen here holds for the whole document: the parser would
@@ -392,12 +330,24 @@ void DocumentParser::startParser()
     const bool forced = !encoding.name.isEmpty();
     if (forced)
         xmlCtxtResetPush(context, nullptr, 0, sourceName.constData(), encoding.name.constData());
+    // libxml2's tree drops some white space itself (DropBlankText the rest);
+    // the program's own drops it as it comes. libxml2's tree answers for an
+    // attribute a DTD gives a default value; the program's own keeps such
+    // values as attributes.
+    const int treeOptions = tree_ == Tree::Libxml2 ? XML_PARSE_NOBLANKS : XML_PARSE_DTDATTR;
     xmlCtxtUseOptions(context,
-                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | XML_PARSE_NOBLANKS
+                      XML_PARSE_NOENT | XML_PARSE_NONET | XML_PARSE_NOWARNING | XML_PARSE_NOERROR | treeOptions
                           | (forced ? XML_PARSE_IGNORE_ENC : 0));
-    context->_private = &parser_->firstError;
-    context->sax->serror = KeepFirstError;
-    ParseBudget::guard(context);
+    if (tree_ == Tree::Compact)
+        parse_->builder = std::make_unique<TreeBuilder>(&budget_, true);
+    ParseState &state = parse_->state;
+    state.document = context;
+    state.budget = &budget_;
+    state.clock = &clock_;
+    state.bytesTaken = &taken_;
+    state.interrupted = &interrupted_;
+    state.builder = parse_->builder.get();
+    InstallHandlers(context, state);
     const QByteArray name = forced ? encoding.name : QByteArray();
     lineBreaks_.emplace(name.startsWith("UTF-32") ? 4 : name.startsWith("UTF-16") ? 2 : 1, name.endsWith("BE"));
     const QByteArray prefix = std::exchange(prefix_, {});
@@ -406,13 +356,16 @@ void DocumentParser::startParser()
 
 void DocumentParser::feed(QByteArrayView bytes, bool last)
 {
-    xmlParserCtxtPtr context = parser_->context.get();
-    const QByteArray normalized = lineBreaks_->normalized(bytes, last);
+    if (interrupted_.load(std::memory_order_relaxed))
+        throw Interrupted(source_);
+    xmlParserCtxtPtr context = parse_->context.get();
+    QByteArray storage;
+    const QByteArrayView normalized = lineBreaks_->normalized(bytes, last, storage);
     int result = 0;
     {
         const ParseBudget::Spending spending(budget_);
         const ConversionErrorsTo conversionErrors(context);
-        result = xmlParseChunk(context, normalized.constData(), int(normalized.size()), last ? 1 : 0);
+        result = xmlParseChunk(context, normalized.data(), int(normalized.size()), last ? 1 : 0);
     }
     // Bytes the encoding cannot convert halt the parser without making the
     // document ill-formed: it reports that only by its result.
@@ -424,22 +377,55 @@ void DocumentParser::feed(QByteArrayView bytes, bool last)
 
 void DocumentParser::throwIfFailed(bool halted)
 {
-    if (budget_.exceeded())
+    using Stop = ParseState::Stop;
+    const ParseState &state = parse_->state;
+    // The budget is looked at first: libxml2 may stop of its own once its
+    // allocations fail.
+    if (budget_.exceeded() || state.stop == Stop::Memory) {
+        if (budget_.sharedRefused())
+            throw TooLarge(source_,
+                           ParseText::tr("it and the documents read beside it would take more than %1 MiB "
+                                         "of memory")
+                               .arg(budget_.shared()->maxBytes() / (1024 * 1024)));
         throw TooLarge(
             source_,
             ParseText::tr("its tree would take more than %1 MiB of memory").arg(budget_.maxBytes() / (1024 * 1024)));
-    if (halted || !parser_->context->wellFormed)
-        throw Describe(parser_->firstError, source_);
+    }
+    switch (state.stop) {
+    case Stop::Interrupted: throw Interrupted(source_);
+    case Stop::Time:
+        throw TooLarge(source_, ParseText::tr("reading it takes longer than a document of its size may take"));
+    case Stop::Attributes:
+        throw TooLarge(source_, ParseText::tr("one of its elements has more than %1 attributes").arg(kMaxAttributes));
+    case Stop::Declarations:
+        throw TooLarge(source_, ParseText::tr("its DTD declares more than %1 attributes").arg(kMaxAttributes));
+    case Stop::LongText: throw TooLarge(source_, LongTextReason());
+    case Stop::Memory:
+    case Stop::None: break;
+    }
+    if (halted || !parse_->context->wellFormed)
+        throw Describe(state.firstError, source_);
 }
 
-std::shared_ptr<xmlDoc> ParseXml(const QByteArray &bytes, const QString &source, const QByteArray &transportCharset)
+XmlNode ParseXml(const QByteArray &bytes, const QString &source, const QByteArray &transportCharset)
 {
     DocumentParser parser(source);
     parser.begin(transportCharset);
     for (qsizetype at = 0; at < bytes.size(); at += kStepBytes)
         parser.take(QByteArrayView(bytes).sliced(at, std::min(kStepBytes, bytes.size() - at)));
     parser.end();
-    return parser.document();
+    return parser.documentElement();
+}
+
+std::shared_ptr<xmlDoc> ParseEditableXml(const QByteArray &bytes, const QString &source,
+                                         const QByteArray &transportCharset)
+{
+    DocumentParser parser(source, DocumentParser::Tree::Libxml2);
+    parser.begin(transportCharset);
+    for (qsizetype at = 0; at < bytes.size(); at += kStepBytes)
+        parser.take(QByteArrayView(bytes).sliced(at, std::min(kStepBytes, bytes.size() - at)));
+    parser.end();
+    return parser.libxml2Document_;
 }
 
 } // namespace Tovrel

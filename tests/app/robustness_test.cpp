@@ -11,6 +11,7 @@
 #include "app/ErrorGuard.h"
 #include "core/SiteAddresses.h"
 #include "feed/PageFile.h"
+#include "xml/ParseBudget.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -384,7 +385,8 @@ private slots:
 
         // Memory stays within the tree's budget, whatever the document is
         // made of: elements from entities, comments, anything.
-        const QString pastTheBudget = QStringLiteral("its tree would take more than 288 MiB of memory");
+        const QString pastTheBudget = QStringLiteral("its tree would take more than %1 MiB of memory")
+                                          .arg(ParseBudget::kMaxBytes / (1024 * 1024));
         feedError("entity of 1000 entries, 30 KB", XmlReply(EntityFeed(30 * 1000, 3000)), Error::Kind::Parse,
                   "Detected an entity reference loop");
         feedError("comments, 60 MiB", GzipReply(Gzipped("<rss><channel>", "<!---->", 60 * 1024 * 1024 / 7)),

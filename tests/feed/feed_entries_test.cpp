@@ -13,8 +13,7 @@ namespace {
 
 FeedEntries Read(const QByteArray &xml)
 {
-    const std::shared_ptr<xmlDoc> document = ParseXml(xml, QStringLiteral("feed.xml"));
-    return ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get())));
+    return ReadFeedEntries(ParseXml(xml, QStringLiteral("feed.xml")));
 }
 
 QByteArray Feed(const QByteArray &items)

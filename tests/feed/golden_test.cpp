@@ -92,7 +92,8 @@ QString Dump(const QString &path)
 }
 
 // The document bytes give, parsed as they arrive in pieces of the size given
-// (0: whole), written out again; or the error they end on.
+// (0: whole), written out again (its root's name and namespace, then what
+// the root holds); or the error they end on.
 QByteArray ParsedInPieces(const QByteArray &bytes, qsizetype piece)
 {
     DocumentParser parser(QStringLiteral("feed.xml"));
@@ -104,12 +105,8 @@ QByteArray ParsedInPieces(const QByteArray &bytes, qsizetype piece)
     } catch (const Error &error) {
         return "error: " + ErrorLine(error).toUtf8() + ' ' + error.details().detail.toUtf8();
     }
-    xmlChar *text = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(parser.document().get(), &text, &size, "UTF-8");
-    const QByteArray written(reinterpret_cast<const char *>(text), size);
-    xmlFree(text);
-    return written;
+    const XmlNode root = parser.documentElement();
+    return (root.NodeName() + QLatin1Char(' ') + root.NamespaceURI() + QLatin1Char('\n') + root.InnerXml()).toUtf8();
 }
 
 } // namespace

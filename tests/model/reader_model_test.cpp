@@ -54,9 +54,7 @@ struct ModelFixture {
     // A feed's entries as the entry list reads them.
     static QList<FeedEntry> Entries(const QByteArray &feed)
     {
-        static std::shared_ptr<xmlDoc> document; // kept while the entries refer to it
-        document = ParseXml(feed, QStringLiteral("feed"));
-        return ReadFeedEntries(XmlNode(document, xmlDocGetRootElement(document.get()))).entries;
+        return ReadFeedEntries(ParseXml(feed, QStringLiteral("feed"))).entries;
     }
 
     TestServer server;

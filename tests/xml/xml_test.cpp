@@ -4,15 +4,19 @@
 #include "TestServer.h"
 #include "core/Error.h"
 #include "xml/ParseBudget.h"
+#include "xml/XmlBuilder.h"
 #include "xml/XmlDocument.h"
 #include "xml/XmlParse.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace Tovrel;
 
@@ -20,9 +24,28 @@ namespace {
 
 XmlNode RootOf(const QByteArray &xml)
 {
+    return ParseXml(xml, QStringLiteral("test.xml"));
+}
+
+// The same document as the watch list is read, to be changed.
+XmlNode EditableRootOf(const QByteArray &xml)
+{
     static std::shared_ptr<xmlDoc> keep;
-    keep = ParseXml(xml, QStringLiteral("test.xml"));
+    keep = ParseEditableXml(xml, QStringLiteral("test.xml"));
     return XmlNode(keep, xmlDocGetRootElement(keep.get()));
+}
+
+// Every node below node, in order, with its namespace and, unless an
+// element, its text.
+QString Written(const XmlNode &node)
+{
+    QString out = node.NodeName() + QLatin1Char('{') + node.NamespaceURI() + QLatin1Char('}');
+    if (!node.IsElement())
+        out += QLatin1Char('=') + node.Text();
+    out += QLatin1Char('(');
+    for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
+        out += Written(child);
+    return out + QLatin1Char(')');
 }
 
 QString ChildNames(const XmlNode &node)
@@ -66,12 +89,27 @@ private slots:
         // as one section: a saved copy reads back as one.
         QTest::newRow("blank text between cdata sections")
             << QByteArray("<r>t<![CDATA[a]]> <![CDATA[b]]></r>") << "#text,#cdata-section";
+        QTest::newRow("cdata, blank, cdata, blank")
+            << QByteArray("<r><![CDATA[a]]>\n<![CDATA[b]]>\n</r>") << "#cdata-section";
+        QTest::newRow("text, comment, text") << QByteArray("<r>a<!--c-->b</r>") << "#text,#comment,#text";
+        QTest::newRow("blank text around a comment") << QByteArray("<r><a/> <!--c--> <b/></r>") << "a,#comment,b";
+        QTest::newRow("entity of blanks between elements")
+            << QByteArray("<!DOCTYPE r [<!ENTITY s ' &#9;'>]><r><a/>&s;<b/>&s;</r>") << "a,b";
+        QTest::newRow("entity of blanks between cdata sections")
+            << QByteArray("<!DOCTYPE r [<!ENTITY s ' '>]><r><![CDATA[a]]>&s;<![CDATA[b]]></r>") << "#cdata-section";
+        QTest::newRow("entity of elements")
+            << QByteArray("<!DOCTYPE r [<!ENTITY e '<a/> <b/>'>]><r>&e;&e;</r>") << "a,b,a,b";
+        QTest::newRow("undeclared entity, the DTD elsewhere")
+            << QByteArray("<!DOCTYPE r SYSTEM 'r.dtd'><r>a&nbsp;b</r>") << "#text,nbsp,#text";
     }
+    // Both kinds of document, the program's own and libxml2's, hold the
+    // same children.
     void childList()
     {
         QFETCH(QByteArray, xml);
         QFETCH(QString, children);
         QCOMPARE(ChildNames(RootOf(xml)), children);
+        QCOMPARE(ChildNames(EditableRootOf(xml)), children);
     }
 
     void childAtIndex()
@@ -115,6 +153,14 @@ private slots:
                                                 << "a";
         QTest::newRow("internal entity") << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t>&e;</t></r>") << "t"
                                          << "ent";
+        QTest::newRow("entity beside text and cdata")
+            << QByteArray("<!DOCTYPE r [<!ENTITY e 'ent'>]><r><t><![CDATA[a]]> &e;</t></r>") << "t"
+            << "<error>";
+        // libxml2 builds an entity's elements apart: a namespace declared
+        // outside the entity is not theirs.
+        QTest::newRow("entity's element, namespace declared outside")
+            << QByteArray("<!DOCTYPE r [<!ENTITY e '<t>in</t>'>]><r xmlns='U'>&e;<t>out</t></r>") << "t"
+            << "out";
         QTest::newRow("leading U+FEFF, a character")
             << QByteArray("<r><t>&#xFEFF;&#xFEFF;a</t></r>") << "t" << QStringLiteral("\uFEFF\uFEFFa");
         QTest::newRow("markup inside") << QByteArray("<r><t>a<b/></t></r>") << "t"
@@ -129,11 +175,12 @@ private slots:
         QFETCH(QByteArray, xml);
         QFETCH(QString, name);
         QFETCH(QString, text);
-        const XmlNode root = RootOf(xml);
-        if (text == QLatin1String("<error>"))
-            QVERIFY_THROWS_EXCEPTION(Error, ChildText(root, name));
-        else
-            QCOMPARE(ChildText(root, name), text);
+        for (const XmlNode &root : {RootOf(xml), EditableRootOf(xml)}) {
+            if (text == QLatin1String("<error>"))
+                QVERIFY_THROWS_EXCEPTION(Error, ChildText(root, name));
+            else
+                QCOMPARE(ChildText(root, name), text);
+        }
     }
 
     void attributes()
@@ -189,7 +236,7 @@ private slots:
 
     void setChildTextAppendsOrReplaces()
     {
-        XmlNode root = RootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
+        XmlNode root = EditableRootOf("<p:r xmlns:p='u'><p:a>old<b/></p:a></p:r>");
         SetChildText(root, QStringLiteral("a"), QStringLiteral("new <&>"));
         SetChildText(root, QStringLiteral("n"), QStringLiteral("added"));
         QCOMPARE(ChildNames(root), QStringLiteral("p:a,p:n"));
@@ -352,9 +399,11 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("refused");
         const auto repeated = [](const QByteArray &piece, int times) { return "<r>" + piece.repeated(times) + "</r>"; };
-        QTest::newRow("elements") << repeated("<a/>", 100'000) << true;
-        QTest::newRow("comments") << repeated("<!---->", 100'000) << true;
-        QTest::newRow("processing instructions") << repeated("<?p?>", 100'000) << true;
+        // A node of the program's own tree takes 24 bytes: it takes some
+        // 400 000 empty ones to pass 4 MiB.
+        QTest::newRow("elements") << repeated("<a/>", 400'000) << true;
+        QTest::newRow("comments") << repeated("<!---->", 400'000) << true;
+        QTest::newRow("processing instructions") << repeated("<?p?>", 400'000) << true;
         QTest::newRow("text between elements") << repeated("<a/>t", 100'000) << true;
         QTest::newRow("cdata sections") << repeated("<![CDATA[c]]><a/>", 100'000) << true;
         QByteArray attributes = "<r";
@@ -381,7 +430,7 @@ private slots:
             parser.take(xml);
             parser.end();
             QVERIFY2(!refused, "loaded");
-            QVERIFY(parser.document());
+            QVERIFY(parser.documentElement());
         } catch (const Error &error) {
             QVERIFY2(refused, qPrintable(error.message()));
             QVERIFY2(error.kind() == Error::Kind::TooLarge, qPrintable(error.message()));
@@ -494,6 +543,297 @@ private slots:
             QVERIFY(!caught.details().detail.isEmpty());
         }
         QVERIFY(!document.Active());
+    }
+
+    // Text reads alike however its bytes are cut as they arrive: a run of
+    // blanks, a CDATA section or an entity reference cut in two.
+    void piecesDoNotChangeTheTree_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::newRow("blanks and sections")
+            << QByteArray("<r>\n  <![CDATA[a]]>   \n <![CDATA[b]]> t <!--c-->  u\n</r>");
+        QTest::newRow("entities") << QByteArray("<!DOCTYPE r [<!ENTITY s '  '><!ENTITY e 'x<a>y</a>'>]>"
+                                                "<r>&s;&e;&s;<![CDATA[c]]>&s;&amp;&#32;</r>");
+        QTest::newRow("long text") << "<r>" + QByteArray("abc ").repeated(5000) + "<b/>  </r>";
+    }
+    void piecesDoNotChangeTheTree()
+    {
+        QFETCH(QByteArray, xml);
+        const QString whole = Written(RootOf(xml));
+        for (const qsizetype piece : {1, 2, 3, 7, 300}) {
+            DocumentParser parser(QStringLiteral("test.xml"));
+            parser.begin({});
+            for (qsizetype at = 0; at < xml.size(); at += piece)
+                parser.take(QByteArrayView(xml).sliced(at, std::min(piece, xml.size() - at)));
+            parser.end();
+            QCOMPARE(Written(parser.documentElement()), whole);
+        }
+        QCOMPARE(Written(EditableRootOf(xml)), whole);
+    }
+
+    // libxml2 checks each attribute of a tag against all before it, and
+    // each attribute a DTD declares for an element at every tag of it.
+    void attributeCounts_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<bool>("refused");
+        const auto attributes = [](int count, const QByteArray &name) {
+            QByteArray list;
+            for (int i = 0; i < count; ++i)
+                list += ' ' + name + QByteArray::number(i) + "=''";
+            return list;
+        };
+        QTest::newRow("256 attributes") << "<r" + attributes(256, "a") + "/>" << false;
+        QTest::newRow("257 attributes") << "<r><e" + attributes(257, "a") + "/></r>" << true;
+        QTest::newRow("255 attributes and a namespace") << "<r xmlns:p='u'" + attributes(255, "a") + "/>" << false;
+        QTest::newRow("256 attributes and a namespace") << "<r xmlns:p='u'" + attributes(256, "a") + "/>" << true;
+        QByteArray declarations;
+        for (int i = 0; i < 257; ++i)
+            declarations += "<!ATTLIST r a" + QByteArray::number(i) + " CDATA 'x'>";
+        QTest::newRow("a DTD declaring 257 attributes") << "<!DOCTYPE r [" + declarations + "]><r/>" << true;
+    }
+    void attributeCounts()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(bool, refused);
+        try {
+            const XmlNode root = ParseXml(xml, QStringLiteral("feed.xml"));
+            QVERIFY(!refused);
+            QCOMPARE(root.Attribute(QStringLiteral("a0")), QString());
+        } catch (const Error &error) {
+            QVERIFY2(refused, qPrintable(error.message()));
+            QCOMPARE(error.kind(), Error::Kind::TooLarge);
+        }
+    }
+
+    // A document whose entities make work without end from a few bytes
+    // ends within the time its parse may take: libxml2 looks at an entity
+    // only where it is first referred to, here after enough of the document
+    // that it deems it in proportion, and the references after the first
+    // are each as much work again, counted by the bytes of the reference's
+    // own text, short for what it does.
+    void stallingDocumentsEndInTime()
+    {
+        const QByteArray xml = "<!DOCTYPE r [<!ENTITY z ''><!ENTITY e0 '&z;'><!ENTITY e1 '"
+            + QByteArray("&e0;").repeated(10000) + "'>]><r><!--" + QByteArray(100'000, '.') + "-->"
+            + QByteArray("&e1;").repeated(5000) + "</r>";
+        try {
+            ParseXml(xml, QStringLiteral("feed.xml"));
+            QFAIL("the document was loaded");
+        } catch (const Error &error) {
+            QVERIFY2(error.kind() == Error::Kind::TooLarge, qPrintable(error.message() + error.details().detail));
+        }
+    }
+
+    // The fetch parses on a thread of its own and may end the parse from
+    // another: the parser is made on one thread, fed on another, read on
+    // the first; once interrupted, every step of it throws.
+    void parsesOnAnotherThreadAndCanBeInterrupted()
+    {
+        const QByteArray xml = "<r>" + QByteArray("<a>t</a>").repeated(1000) + "</r>";
+        DocumentParser whole(QStringLiteral("feed.xml"));
+        std::thread([&] {
+            whole.begin({});
+            whole.take(xml);
+            whole.end();
+        }).join();
+        QCOMPARE(whole.documentElement().ChildAt(999).Text(), QStringLiteral("t"));
+
+        DocumentParser interrupted(QStringLiteral("feed.xml"));
+        QSemaphore halfTaken, interruptSent;
+        std::optional<Error::Kind> taking, ending;
+        std::thread worker([&] {
+            interrupted.begin({});
+            interrupted.take(QByteArrayView(xml).first(xml.size() / 2));
+            halfTaken.release();
+            interruptSent.acquire();
+            try {
+                interrupted.take(QByteArrayView(xml).sliced(xml.size() / 2));
+            } catch (const Error &error) {
+                taking = error.kind();
+            }
+            try {
+                interrupted.end();
+            } catch (const Error &error) {
+                ending = error.kind();
+            }
+        });
+        halfTaken.acquire();
+        interrupted.interrupt();
+        interruptSent.release();
+        worker.join();
+        QCOMPARE(taking, Error::Kind::Cancelled);
+        QCOMPARE(ending, Error::Kind::Cancelled);
+        QVERIFY(!interrupted.documentElement());
+    }
+
+    // Parses under way at once take their memory from one budget: a parse
+    // that finds the others have taken it fails as too large, and the
+    // memory comes back as each parse ends.
+    void parsesShareOneBudget()
+    {
+        const QByteArray xml = "<r>" + QByteArray("<a>t</a>").repeated(150'000) + "</r>";
+        SharedParseBudget shared(12 * 1024 * 1024);
+        const auto parseWhole = [&] {
+            DocumentParser parser(QStringLiteral("feed.xml"), ParseBudget::kMaxBytes, &shared);
+            parser.begin({});
+            parser.take(xml);
+            parser.end();
+            return parser.documentElement();
+        };
+        QVERIFY(parseWhole()); // alone, it fits
+        QCOMPARE(shared.spent(), 0);
+        {
+            DocumentParser first(QStringLiteral("first.xml"), ParseBudget::kMaxBytes, &shared);
+            first.begin({});
+            first.take(xml);
+            QVERIFY(shared.spent() > 0);
+            try {
+                parseWhole();
+                QFAIL("both documents fitted");
+            } catch (const Error &error) {
+                QCOMPARE(error.kind(), Error::Kind::TooLarge);
+                QCOMPARE(error.details().subject, QStringLiteral("feed.xml"));
+            }
+            first.end();
+            QVERIFY(first.documentElement());
+        }
+        QCOMPARE(shared.spent(), 0);
+        QVERIFY(parseWhole());
+    }
+
+    void attributesByNamespace()
+    {
+        const QByteArray xml = "<r xml:base='http://b/' xmlns:a='urn:a' a:rel='x' rel='y'>"
+                               "<s xmlns='urn:d' rel='z' a:rel='w'/></r>";
+        for (const XmlNode &root : {RootOf(xml), EditableRootOf(xml)}) {
+            const QString xmlNamespace = QStringLiteral("http://www.w3.org/XML/1998/namespace");
+            QCOMPARE(root.AttributeNS(xmlNamespace, QStringLiteral("base")), QStringLiteral("http://b/"));
+            QCOMPARE(root.AttributeNS(QStringLiteral("urn:a"), QStringLiteral("rel")), QStringLiteral("x"));
+            QCOMPARE(root.AttributeNS(QString(), QStringLiteral("rel")), QStringLiteral("y"));
+            QCOMPARE(root.Attribute(QStringLiteral("rel")), QStringLiteral("y"));
+            QCOMPARE(root.AttributeNS(QStringLiteral("urn:b"), QStringLiteral("rel")), QString());
+            // An unprefixed attribute is in no namespace, the default one
+            // notwithstanding.
+            const XmlNode child = root.FirstChild();
+            QCOMPARE(child.AttributeNS(QStringLiteral("urn:d"), QStringLiteral("rel")), QString());
+            QCOMPARE(child.Attribute(QStringLiteral("rel")), QStringLiteral("z"));
+            QCOMPARE(child.AttributeNS(QStringLiteral("urn:a"), QStringLiteral("rel")), QStringLiteral("w"));
+        }
+        // A value the DTD gives is the attribute's when the tag gives none.
+        const QByteArray withDefaults = "<!DOCTYPE r [<!ATTLIST r d CDATA 'dv' e CDATA 'ev'>]><r e='given'/>";
+        for (const XmlNode &root : {RootOf(withDefaults), EditableRootOf(withDefaults)}) {
+            QCOMPARE(root.Attribute(QStringLiteral("d")), QStringLiteral("dv"));
+            QCOMPARE(root.Attribute(QStringLiteral("e")), QStringLiteral("given"));
+        }
+    }
+
+    void allText()
+    {
+        const QByteArray xml = "<r>a<b>b<![CDATA[<c>]]></b><!--x--><?p y?>d &amp;</r>";
+        for (const XmlNode &root : {RootOf(xml), EditableRootOf(xml)}) {
+            QCOMPARE(root.AllText(), QStringLiteral("ab<c>d &"));
+            QCOMPARE(root.ChildAt(2).AllText(), QStringLiteral("x")); // a comment gives its own
+        }
+    }
+
+    // What an element holds, as markup that parses back to the same nodes:
+    // escaped where XML requires it, and declaring the namespaces it uses
+    // that were declared above it.
+    void innerXml_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("markup"); // of the root's first child
+        QTest::newRow("text") << QByteArray("<r><c>a &lt; b &amp; c &gt; d \"e\"</c></r>")
+                              << "a &lt; b &amp; c &gt; d \"e\"";
+        QTest::newRow("xhtml content") << QByteArray(
+            "<feed xmlns='http://www.w3.org/2005/Atom'><content type='xhtml'>"
+            "<div xmlns='http://www.w3.org/1999/xhtml'><p class='a&amp;b'>x<br/></p></div>"
+            "</content></feed>") << "<div xmlns=\"http://www.w3.org/1999/xhtml\"><p class=\"a&amp;b\">x<br/></p></div>";
+        QTest::newRow("namespace from above")
+            << QByteArray("<r xmlns:x='urn:x' xmlns='urn:d'><c><x:i x:a='&quot;&#10;'/><j/></c></r>")
+            << "<x:i xmlns:x=\"urn:x\" x:a=\"&quot;&#10;\"/><j xmlns=\"urn:d\"/>";
+        QTest::newRow("cdata holding its own end")
+            << QByteArray("<r><c><![CDATA[a]]]]><![CDATA[>b]]></c></r>") << "<![CDATA[a]]]]><![CDATA[>b]]>";
+        QTest::newRow("comment and processing instruction")
+            << QByteArray("<r><c><!--n--><?t d?>x&#13;</c></r>") << "<!--n--><?t d?>x&#13;";
+        QTest::newRow("an element without children") << QByteArray("<r><c/></r>") << "";
+    }
+    void innerXml()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, markup);
+        const XmlNode child = RootOf(xml).FirstChild();
+        QCOMPARE(child.InnerXml(), markup);
+        const auto writtenChildren = [](const XmlNode &node) {
+            QString out;
+            for (XmlNode each = node.FirstChild(); each; each = each.NextSibling())
+                out += Written(each);
+            return out;
+        };
+        QCOMPARE(writtenChildren(RootOf("<w>" + markup.toUtf8() + "</w>")), writtenChildren(child));
+    }
+
+    // A document built in code reads as its markup parsed would.
+    void builtDocuments()
+    {
+        XmlBuilder builder;
+        builder.startElement(QStringLiteral("rss"), {}, {{QStringLiteral("version"), {}, QStringLiteral("2.0")}});
+        builder.startElement(QStringLiteral("channel"));
+        builder.addText(QStringLiteral("\n  "));
+        builder.startElement(QStringLiteral("title"));
+        builder.addText(QStringLiteral("小明 & co"));
+        builder.endElement();
+        builder.startElement(QStringLiteral("atom:link"), QStringLiteral("http://www.w3.org/2005/Atom"),
+                             {{QStringLiteral("href"), {}, QStringLiteral("http://a/?b&c")},
+                              {QStringLiteral("xml:base"), QStringLiteral("http://www.w3.org/XML/1998/namespace"),
+                               QStringLiteral("http://a/")}});
+        builder.endElement();
+        builder.startElement(QStringLiteral("item"));
+        builder.startElement(QStringLiteral("description"));
+        builder.addCdata(QStringLiteral("<p>"));
+        builder.addText(QStringLiteral(" "));
+        builder.addCdata(QStringLiteral("</p>"));
+        builder.endElement();
+        builder.endElement();
+        builder.endElement();
+        builder.endElement();
+        const XmlNode root = builder.finish();
+
+        QCOMPARE(root.NodeName(), QStringLiteral("rss"));
+        QCOMPARE(root.Attribute(QStringLiteral("version")), QStringLiteral("2.0"));
+        const XmlNode channel = root.FirstChild();
+        QCOMPARE(ChildNames(channel), QStringLiteral("title,atom:link,item"));
+        QCOMPARE(ChildText(channel, QStringLiteral("title")), QStringLiteral("小明 & co"));
+        const XmlNode link = channel.ChildAt(1);
+        QCOMPARE(link.NamespaceURI(), QStringLiteral("http://www.w3.org/2005/Atom"));
+        QCOMPARE(link.AttributeNS(QStringLiteral("http://www.w3.org/XML/1998/namespace"), QStringLiteral("base")),
+                 QStringLiteral("http://a/"));
+        QCOMPARE(ChildText(FindChild(channel, QStringLiteral("item")), QStringLiteral("description")),
+                 QStringLiteral("<p></p>"));
+        const QString markup = root.InnerXml();
+        QCOMPARE(Written(RootOf("<rss version='2.0'>" + markup.toUtf8() + "</rss>")), Written(root));
+
+        XmlBuilder misused;
+        QVERIFY_THROWS_EXCEPTION(Error, misused.endElement());
+        QVERIFY_THROWS_EXCEPTION(Error, misused.finish());
+        misused.startElement(QStringLiteral("p:r"), QStringLiteral("urn:p"));
+        QVERIFY_THROWS_EXCEPTION(Error, misused.finish());
+    }
+
+    // A feed is only read: changing it is the program's fault.
+    void loadedDocumentsAreNotChanged()
+    {
+        XmlNode root = RootOf("<r><a>t</a></r>");
+        try {
+            SetChildText(root, QStringLiteral("a"), QStringLiteral("u"));
+            QFAIL("changed");
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), Error::Kind::Internal);
+        }
+        QVERIFY_THROWS_EXCEPTION(Error, root.AddChild(QStringLiteral("b")));
+        QVERIFY_THROWS_EXCEPTION(Error, DetachedNode(root.FirstChild()));
+        QCOMPARE(ChildText(root, QStringLiteral("a")), QStringLiteral("t"));
     }
 
     void failedSaveKeepsTheOldFile()
