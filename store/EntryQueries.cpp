@@ -1,6 +1,5 @@
 #include "store/EntryQueries.h"
 
-#include "store/EntryHash.h"
 #include "store/SqlStatement.h"
 
 #include <QVariant>
@@ -16,49 +15,53 @@ constexpr qsizetype kRowsPerInsert = 100;
 
 struct FeedRow {
     qint64 id = 0;
-    int unread = 0;
     bool created = false;
 };
 
-FeedRow FindOrAddFeed(const QSqlDatabase &database, const QString &address)
+FeedRow FindOrAddFeed(const QSqlDatabase &database, const QString &address, qint64 now, Watched watched)
 {
-    QSqlQuery select = Prepare(database, QStringLiteral("SELECT id, unread FROM feeds WHERE address = ?"));
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT id FROM feeds WHERE address = ?"));
     select.addBindValue(TextValue(address));
     Run(select);
     if (NextRow(select))
-        return {select.value(0).toLongLong(), select.value(1).toInt(), false};
-    QSqlQuery insert = Prepare(database, QStringLiteral("INSERT INTO feeds (address) VALUES (?)"));
+        return {select.value(0).toLongLong(), false};
+    QSqlQuery insert = Prepare(database, QStringLiteral("INSERT INTO feeds (address, unwatched_since) VALUES (?, ?)"));
     insert.addBindValue(TextValue(address));
+    insert.addBindValue(watched == Watched::No ? QVariant(now) : QVariant());
     Run(insert);
-    return {insert.lastInsertId().toLongLong(), 0, true};
+    return {insert.lastInsertId().toLongLong(), true};
 }
 
-// An entry as given, by the hash of its key; in order of hash, entries of
-// one key in the order given.
-struct Given {
-    qint64 hash;
-    qsizetype index;
-    friend bool operator<(const Given &a, const Given &b)
-    {
-        return a.hash != b.hash ? a.hash < b.hash : a.index < b.index;
-    }
-};
+QVariant HashValue(const KeptKey &key)
+{
+    return key.longHash ? QVariant(*key.longHash) : QVariant();
+}
+
+KeptKey KeyOf(const QSqlQuery &row, int column)
+{
+    const QVariant hash = row.value(column + 1);
+    return {row.value(column).toString(), hash.isNull() ? std::nullopt : std::optional<qint64>(hash.toLongLong())};
+}
 
 QString InsertStatement(qsizetype rows)
 {
     // The feed and the time come first, once for all the rows.
-    QString statement = QStringLiteral("INSERT INTO entries (feed, hash, key, title, first_seen) "
-                                       "SELECT ?, column1, column2, column3, ? FROM (VALUES (?, ?, ?)");
+    QString statement = QStringLiteral("INSERT INTO entries (feed, first_seen, key, long_hash, title, link, published) "
+                                       "SELECT ?, ?, column1, column2, column3, column4, column5 "
+                                       "FROM (VALUES (?, ?, ?, ?, ?)");
     for (qsizetype row = 1; row < rows; ++row)
-        statement += QStringLiteral(", (?, ?, ?)");
+        statement += QStringLiteral(", (?, ?, ?, ?, ?)");
     return statement + QLatin1Char(')');
 }
 
-// Writes the entries at the positions given, in order of their hashes:
-// then each lands after the one before it in the table.
-void InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const QList<SeenEntry> &entries,
-                   const QList<Given> &fresh)
+// Writes the entries at the positions given, in that order, and returns
+// their numbers: each row takes the number after the largest in the table,
+// and the write lock held keeps them consecutive.
+QList<EntryId> InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const QList<SeenEntry> &entries,
+                             const QList<KeptKey> &keys, const QList<qsizetype> &fresh)
 {
+    QList<EntryId> ids;
+    ids.reserve(fresh.size());
     QSqlQuery insert;
     qsizetype prepared = 0; // the rows of the statement in insert
     for (qsizetype from = 0; from < fresh.size(); from += kRowsPerInsert) {
@@ -70,100 +73,185 @@ void InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 now, const 
         insert.bindValue(0, feed);
         insert.bindValue(1, now);
         for (qsizetype row = 0; row < rows; ++row) {
-            const Given &entry = fresh.at(from + row);
-            const int first = int(2 + 3 * row);
-            insert.bindValue(first, entry.hash);
-            insert.bindValue(first + 1, TextValue(entries.at(entry.index).key));
-            insert.bindValue(first + 2, TextValue(entries.at(entry.index).title));
+            const qsizetype index = fresh.at(from + row);
+            const SeenEntry &entry = entries.at(index);
+            const int first = int(2 + 5 * row);
+            insert.bindValue(first, TextValue(keys.at(index).text));
+            insert.bindValue(first + 1, HashValue(keys.at(index)));
+            insert.bindValue(first + 2, TextValue(entry.title));
+            insert.bindValue(first + 3, TextValue(entry.link));
+            insert.bindValue(first + 4, TextValue(entry.published));
         }
         Run(insert);
+        const EntryId last = insert.lastInsertId().toLongLong();
+        for (qsizetype row = 0; row < rows; ++row)
+            ids.append(last - rows + 1 + row);
     }
+    return ids;
 }
 
-void AddUnread(const QSqlDatabase &database, qint64 feed, qsizetype count)
+// Keeps the newest entries of a feed, and its starred ones.
+void KeepNewest(const QSqlDatabase &database, qint64 feed, int count)
 {
-    QSqlQuery update = Prepare(database, QStringLiteral("UPDATE feeds SET unread = unread + ? WHERE id = ?"));
-    update.addBindValue(qint64(count));
-    update.addBindValue(feed);
-    Run(update);
+    QSqlQuery prune = Prepare(database,
+                              QStringLiteral("DELETE FROM entries WHERE feed = ?1 AND starred = 0 AND id < "
+                                             "(SELECT id FROM entries WHERE feed = ?1 "
+                                             "ORDER BY id DESC LIMIT 1 OFFSET ?2)"));
+    prune.bindValue(0, feed);
+    prune.bindValue(1, std::max(count, 1) - 1);
+    Run(prune);
+}
+
+// What the archive is still to write of an entry given: its body when the
+// recording gives one and none is kept yet; its title in the index when
+// the index holds nothing of it.
+bool NeedsArchiving(const SeenEntry &entry, BodyState state, int indexed)
+{
+    return indexed == 0 || (!entry.body.isEmpty() && state == BodyState::NotYetFetched);
 }
 
 } // namespace
 
-RecordedFeed RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
-                           qint64 now)
+Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries, qint64 now,
+                        const StoreLimits &limits, Watched watched)
 {
-    QList<Given> given;
-    given.reserve(entries.size());
-    for (qsizetype index = 0; index < entries.size(); ++index)
-        given.append({EntryHash(entries.at(index).key), index});
-    std::sort(given.begin(), given.end());
+    QList<KeptKey> keys;
+    keys.reserve(entries.size());
+    for (const SeenEntry &entry : entries)
+        keys.append(KeepKey(entry.key));
 
     Transaction transaction(database);
-    const FeedRow row = FindOrAddFeed(database, feed);
-    RecordedFeed recorded;
+    const FeedRow row = FindOrAddFeed(database, feed, now, watched);
+    Recording recording;
+    RecordedFeed &recorded = recording.answer;
     recorded.firstTime = row.created;
     recorded.unread.resize(entries.size());
+    recorded.ids.resize(entries.size());
 
-    // The feed's entries in order of hash, beside those given in the same
-    // order: one pass over each.
-    QSqlQuery known =
-        Prepare(database, QStringLiteral("SELECT hash, read_at IS NULL FROM entries WHERE feed = ? ORDER BY hash"));
-    known.addBindValue(row.id);
-    Run(known);
-    bool more = true;
-    qint64 knownHash = 0;
-    const auto nextKnown = [&] {
-        more = NextRow(known);
-        if (more)
-            knownHash = known.value(0).toLongLong();
+    struct Known {
+        EntryId id;
+        bool unread;
+        BodyState state;
+        int indexed;
     };
-    nextKnown();
-    QList<Given> fresh;
-    for (qsizetype at = 0; at < given.size(); ++at) {
-        const Given &entry = given.at(at);
-        while (more && knownHash < entry.hash)
-            nextKnown();
-        if (more && knownHash == entry.hash) {
-            recorded.unread[entry.index] = known.value(1).toBool();
+    QHash<KeptKey, Known> known;
+    qsizetype knownCount = 0;
+    if (!row.created) {
+        QSqlQuery select = Prepare(database,
+                                   QStringLiteral("SELECT key, long_hash, id, read_at IS NULL, body_state, "
+                                                  "indexed FROM entries WHERE feed = ?"));
+        select.addBindValue(row.id);
+        Run(select);
+        while (NextRow(select)) {
+            known.insert(KeyOf(select, 0),
+                         {select.value(2).toLongLong(), select.value(3).toBool(), BodyState(select.value(4).toInt()),
+                          select.value(5).toInt()});
+            ++knownCount;
+        }
+    }
+
+    // Entries seen first, in the reverse of the order given; a key given
+    // twice is one entry.
+    QList<qsizetype> fresh;
+    QHash<KeptKey, qsizetype> freshAt;
+    for (qsizetype index = entries.size() - 1; index >= 0; --index) {
+        const auto found = known.constFind(keys.at(index));
+        if (found != known.constEnd()) {
+            recorded.ids[index] = found->id;
+            recorded.unread[index] = found->unread;
+            if (NeedsArchiving(entries.at(index), found->state, found->indexed))
+                recording.jobs.append({found->id, entries.at(index).title, entries.at(index).body});
             continue;
         }
-        recorded.unread[entry.index] = true;
-        if (at == 0 || given.at(at - 1).hash != entry.hash)
-            fresh.append(entry);
+        recorded.unread[index] = true;
+        if (!freshAt.contains(keys.at(index)))
+            fresh.append(index);
+        freshAt.insert(keys.at(index), index); // the first given is the one kept
     }
-    known.finish();
-
-    InsertEntries(database, row.id, now, entries, fresh);
-    if (!fresh.isEmpty())
-        AddUnread(database, row.id, fresh.size());
+    if (!fresh.isEmpty()) {
+        // The entry kept of a key given twice is the first.
+        for (qsizetype &index : fresh)
+            index = freshAt.value(keys.at(index));
+        const QList<EntryId> ids = InsertEntries(database, row.id, now, entries, keys, fresh);
+        QHash<KeptKey, EntryId> idOf;
+        for (qsizetype at = 0; at < fresh.size(); ++at) {
+            const qsizetype index = fresh.at(at);
+            idOf.insert(keys.at(index), ids.at(at));
+            recording.jobs.append({ids.at(at), entries.at(index).title, entries.at(index).body});
+        }
+        for (qsizetype index = 0; index < entries.size(); ++index)
+            if (!recorded.ids.at(index))
+                recorded.ids[index] = idOf.value(keys.at(index));
+        recording.pruned = knownCount + fresh.size() > limits.entriesPerFeed;
+        if (recording.pruned)
+            KeepNewest(database, row.id, limits.entriesPerFeed);
+    }
+    recorded.unreadCount = UnreadCountOf(database, feed);
     transaction.commit();
 
-    recorded.unreadCount = row.unread + int(fresh.size());
-    std::sort(fresh.begin(), fresh.end(), [](const Given &a, const Given &b) { return a.index < b.index; });
+    std::sort(fresh.begin(), fresh.end());
     recorded.newKeys.reserve(fresh.size());
-    for (const Given &entry : fresh)
-        recorded.newKeys.append(entries.at(entry.index).key);
-    return recorded;
+    for (const qsizetype index : fresh)
+        recorded.newKeys.append(entries.at(index).key);
+    return recording;
 }
 
-void MarkEntryRead(const QSqlDatabase &database, const QString &feed, const QString &key, qint64 now)
+QList<KnownEntry> KnownEntriesOf(const QSqlDatabase &database, const QString &feed)
 {
-    Transaction transaction(database);
-    QSqlQuery mark = Prepare(database,
-                             QStringLiteral("UPDATE entries SET read_at = ? "
-                                            "WHERE feed = (SELECT id FROM feeds WHERE address = ?) "
-                                            "AND hash = ? AND read_at IS NULL"));
-    mark.addBindValue(now);
-    mark.addBindValue(TextValue(feed));
-    mark.addBindValue(EntryHash(key));
-    Run(mark);
-    if (mark.numRowsAffected() > 0) {
-        QSqlQuery count = Prepare(database, QStringLiteral("UPDATE feeds SET unread = unread - 1 WHERE address = ?"));
-        count.addBindValue(TextValue(feed));
-        Run(count);
+    QSqlQuery select = Prepare(database,
+                               QStringLiteral("SELECT key, long_hash, id, read_at IS NOT NULL, starred "
+                                              "FROM entries WHERE feed = (SELECT id FROM feeds "
+                                              "WHERE address = ?)"));
+    select.addBindValue(TextValue(feed));
+    Run(select);
+    QList<KnownEntry> entries;
+    while (NextRow(select))
+        entries.append({select.value(2).toLongLong(), KeyOf(select, 0),
+                        EntryMarks{select.value(3).toBool(), select.value(4).toBool()}});
+    return entries;
+}
+
+std::optional<QString> FeedOfEntry(const QSqlDatabase &database, EntryId id)
+{
+    QSqlQuery select = Prepare(
+        database, QStringLiteral("SELECT address FROM feeds WHERE id = (SELECT feed FROM entries WHERE id = ?)"));
+    select.addBindValue(id);
+    Run(select);
+    if (!NextRow(select))
+        return std::nullopt;
+    return select.value(0).toString();
+}
+
+void ChangeMark(const QSqlDatabase &database, EntryId id, MarkChange change, qint64 now)
+{
+    QString statement;
+    switch (change) {
+    case MarkChange::Read:
+        statement = QStringLiteral("UPDATE entries SET read_at = ?1 WHERE id = ?2 AND read_at IS NULL");
+        break;
+    case MarkChange::Unread: statement = QStringLiteral("UPDATE entries SET read_at = NULL WHERE id = ?2"); break;
+    case MarkChange::Star: statement = QStringLiteral("UPDATE entries SET starred = 1 WHERE id = ?2"); break;
+    case MarkChange::Unstar: statement = QStringLiteral("UPDATE entries SET starred = 0 WHERE id = ?2"); break;
     }
+    Transaction transaction(database);
+    QSqlQuery update = Prepare(database, statement);
+    if (change == MarkChange::Read)
+        update.bindValue(0, now);
+    update.bindValue(change == MarkChange::Read ? 1 : 0, id);
+    Run(update);
     transaction.commit();
+}
+
+EntryId EntryByKey(const QSqlDatabase &database, const QString &feed, const KeptKey &key)
+{
+    QSqlQuery select = Prepare(database,
+                               QStringLiteral("SELECT id FROM entries WHERE feed = (SELECT id FROM feeds "
+                                              "WHERE address = ?) AND key = ? AND long_hash IS ?"));
+    select.addBindValue(TextValue(feed));
+    select.addBindValue(TextValue(key.text));
+    select.addBindValue(HashValue(key));
+    Run(select);
+    return NextRow(select) ? select.value(0).toLongLong() : 0;
 }
 
 void MarkFeedRead(const QSqlDatabase &database, const QString &feed, qint64 now)
@@ -176,10 +264,19 @@ void MarkFeedRead(const QSqlDatabase &database, const QString &feed, qint64 now)
     mark.addBindValue(now);
     mark.addBindValue(TextValue(feed));
     Run(mark);
-    QSqlQuery count = Prepare(database, QStringLiteral("UPDATE feeds SET unread = 0 WHERE address = ?"));
-    count.addBindValue(TextValue(feed));
-    Run(count);
     transaction.commit();
+}
+
+MarkAnswer MarksOf(const QSqlDatabase &database, EntryId id)
+{
+    QSqlQuery select = Prepare(database,
+                               QStringLiteral("SELECT e.read_at IS NOT NULL, e.starred, f.unread "
+                                              "FROM entries e JOIN feeds f ON f.id = e.feed WHERE e.id = ?"));
+    select.addBindValue(id);
+    Run(select);
+    if (!NextRow(select))
+        return {};
+    return {true, {select.value(0).toBool(), select.value(1).toBool()}, select.value(2).toInt()};
 }
 
 int UnreadCountOf(const QSqlDatabase &database, const QString &feed)
@@ -197,6 +294,74 @@ QHash<QString, int> UnreadCountsOf(const QSqlDatabase &database)
     while (NextRow(select))
         counts.insert(select.value(0).toString(), select.value(1).toInt());
     return counts;
+}
+
+void SetWatchedFeeds(const QSqlDatabase &database, const QSet<QString> &watched, qint64 now)
+{
+    Transaction transaction(database);
+    QSqlQuery all = Prepare(database,
+                            QStringLiteral("UPDATE feeds SET unwatched_since = ? "
+                                           "WHERE unwatched_since IS NULL"));
+    all.addBindValue(now);
+    Run(all);
+    QSqlQuery one = Prepare(database, QStringLiteral("UPDATE feeds SET unwatched_since = NULL WHERE address = ?"));
+    for (const QString &feed : watched) {
+        one.bindValue(0, TextValue(feed));
+        Run(one);
+    }
+    transaction.commit();
+}
+
+void PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits)
+{
+    Transaction transaction(database);
+    QSqlQuery prune = Prepare(database,
+                              QStringLiteral("DELETE FROM entries WHERE starred = 0 AND feed IN "
+                                             "(SELECT id FROM feeds WHERE unwatched_since < ?)"));
+    prune.addBindValue(now - qint64(limits.unwatchedDays) * 24 * 3600 * 1000);
+    Run(prune);
+    transaction.commit();
+}
+
+FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed)
+{
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT etag, last_modified FROM feeds WHERE address = ?"));
+    select.addBindValue(TextValue(feed));
+    Run(select);
+    if (!NextRow(select))
+        return {};
+    return {select.value(0).toString(), select.value(1).toString()};
+}
+
+namespace {
+
+// Sets a column of a feed's row, making the row when the feed is new.
+void SetFeedColumns(const QSqlDatabase &database, const QString &feed, const QString &assignments,
+                    const QVariantList &values)
+{
+    Transaction transaction(database);
+    QSqlQuery add = Prepare(database, QStringLiteral("INSERT OR IGNORE INTO feeds (address) VALUES (?)"));
+    add.addBindValue(TextValue(feed));
+    Run(add);
+    QSqlQuery update = Prepare(database, QStringLiteral("UPDATE feeds SET %1 WHERE address = ?").arg(assignments));
+    for (const QVariant &value : values)
+        update.addBindValue(value);
+    update.addBindValue(TextValue(feed));
+    Run(update);
+    transaction.commit();
+}
+
+} // namespace
+
+void SetValidators(const QSqlDatabase &database, const QString &feed, const FetchValidators &validators)
+{
+    SetFeedColumns(database, feed, QStringLiteral("etag = ?, last_modified = ?"),
+                   {TextValue(validators.etag), TextValue(validators.lastModified)});
+}
+
+void SetFeedTitle(const QSqlDatabase &database, const QString &feed, const QString &title)
+{
+    SetFeedColumns(database, feed, QStringLiteral("title = ?"), {TextValue(title)});
 }
 
 } // namespace Tovrel

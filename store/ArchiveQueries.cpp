@@ -1,0 +1,148 @@
+#include "store/ArchiveQueries.h"
+
+#include "store/BodyCodec.h"
+#include "store/IndexedState.h"
+#include "store/SqlStatement.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QVariant>
+
+namespace Tovrel {
+
+namespace {
+
+// The entries a page of a search checks at most, one by one, against the
+// text: enough to fill a page in all but the rarest searches, few enough
+// that the page comes at once.
+constexpr int kMaxChecked = 2000;
+
+constexpr QLatin1StringView kLineColumns("e.id, f.address, f.title, e.title, e.first_seen, e.read_at IS NOT NULL, "
+                                         "e.starred, e.indexed");
+
+ArchiveLine LineOf(const QSqlQuery &row)
+{
+    ArchiveLine line;
+    line.id = row.value(0).toLongLong();
+    line.feed = row.value(1).toString();
+    line.feedTitle = row.value(2).toString();
+    line.title = row.value(3).toString();
+    line.firstSeen = QDateTime::fromMSecsSinceEpoch(row.value(4).toLongLong());
+    line.marks = {row.value(5).toBool(), row.value(6).toBool()};
+    return line;
+}
+
+// The conditions of the query other than its text, with their values.
+QString Conditions(const ArchiveQuery &query, EntryId before, QVariantList &values)
+{
+    QStringList conditions;
+    if (before > 0) {
+        conditions << QStringLiteral("e.id < ?");
+        values << before;
+    }
+    if (query.scope == FeedScope::One) {
+        conditions << QStringLiteral("e.feed = (SELECT id FROM feeds WHERE address = ?)");
+        values << TextValue(query.feed);
+    } else if (query.scope == FeedScope::Unwatched) {
+        conditions << QStringLiteral("f.unwatched_since IS NOT NULL");
+    }
+    if (query.unreadOnly)
+        conditions << QStringLiteral("e.read_at IS NULL");
+    if (query.starredOnly)
+        conditions << QStringLiteral("e.starred = 1");
+    return conditions.isEmpty() ? QString() : QStringLiteral(" AND ") + conditions.join(QStringLiteral(" AND "));
+}
+
+// Whether an entry the index found holds the terms: its text, as the index
+// was given it.
+bool Holds(const QSqlDatabase &database, const SearchTerms &terms, const ArchiveLine &line, IndexedState indexed)
+{
+    if (terms.matches(Folded(line.title)))
+        return true;
+    if (indexed != IndexedState::TitleAndBody)
+        return false;
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT body FROM bodies WHERE id = ?"));
+    select.addBindValue(line.id);
+    Run(select);
+    if (!NextRow(select))
+        return false;
+    const std::optional<QString> body = UnpackBody(select.value(0).toByteArray());
+    return body && terms.matches(Folded(IndexedText(line.title, *body)));
+}
+
+} // namespace
+
+ArchivePage ReadArchive(const QSqlDatabase &database, const ArchiveQuery &query, EntryId before, int limit)
+{
+    ArchivePage page;
+    page.terms = SearchTerms(query.text);
+    limit = std::max(limit, 1);
+    QVariantList values;
+    QString statement;
+    if (page.terms.isEmpty()) {
+        statement = QStringLiteral("SELECT %1 FROM entries e JOIN feeds f ON f.id = e.feed WHERE 1%2 "
+                                   "ORDER BY e.id DESC")
+                        .arg(kLineColumns, Conditions(query, before, values));
+    } else {
+        values << page.terms.matchExpression();
+        statement =
+            QStringLiteral("SELECT %1 FROM search s JOIN entries e ON e.id = s.rowid "
+                           "JOIN feeds f ON f.id = e.feed WHERE search MATCH ?%2 ORDER BY s.rowid DESC")
+                .arg(kLineColumns,
+                     Conditions(query, before, values).replace(QStringLiteral("e.id <"), QStringLiteral("s.rowid <")));
+    }
+    const bool checked = !page.terms.isEmpty() && page.terms.needsCheck();
+    // One row past the page tells whether another follows.
+    if (!checked) {
+        statement += QStringLiteral(" LIMIT ?");
+        values << limit + 1;
+    }
+    QSqlQuery select = Prepare(database, statement);
+    for (const QVariant &value : values)
+        select.addBindValue(value);
+    Run(select);
+    int seen = 0;
+    while (NextRow(select)) {
+        ArchiveLine line = LineOf(select);
+        if (page.lines.size() == limit) {
+            page.next = page.lines.back().id;
+            break;
+        }
+        if (checked && ++seen > kMaxChecked) {
+            page.next = line.id + 1;
+            break;
+        }
+        if (!checked || Holds(database, page.terms, line, IndexedState(select.value(7).toInt())))
+            page.lines.append(std::move(line));
+    }
+    return page;
+}
+
+std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, EntryId id)
+{
+    QSqlQuery select = Prepare(database,
+                               QStringLiteral("SELECT %1, e.link, e.published, e.body_state, b.body "
+                                              "FROM entries e JOIN feeds f ON f.id = e.feed "
+                                              "LEFT JOIN bodies b ON b.id = e.id WHERE e.id = ?")
+                                   .arg(kLineColumns));
+    select.addBindValue(id);
+    Run(select);
+    if (!NextRow(select))
+        return std::nullopt;
+    ArchivedEntry entry;
+    entry.line = LineOf(select);
+    entry.link = select.value(8).toString();
+    entry.published = select.value(9).toString();
+    entry.bodyState = BodyState(select.value(10).toInt());
+    if (entry.bodyState == BodyState::Kept || entry.bodyState == BodyState::Cut) {
+        const QVariant packed = select.value(11);
+        // An empty body is kept as no row.
+        const std::optional<QString> body = packed.isNull() ? QString() : UnpackBody(packed.toByteArray());
+        if (!body)
+            throw SqlFailure{kSqliteCorrupt, QStringLiteral("a body cannot be unpacked")};
+        entry.body = *body;
+    }
+    return entry;
+}
+
+} // namespace Tovrel
