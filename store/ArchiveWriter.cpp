@@ -134,8 +134,8 @@ bool CleanDropped(const QSqlDatabase &database, Statements &statements)
                      TextIndexed(select.value(1).toString(), IndexedState(select.value(2).toInt()), select.value(3))});
     const bool more = select.isValid();
     select.finish();
-    QSqlQuery forget = Prepare(database, QStringLiteral("DELETE FROM bodies WHERE id = ?1"));
-    QSqlQuery done = Prepare(database, QStringLiteral("DELETE FROM dropped WHERE id = ?1"));
+    QSqlQuery forget = Prepare(database, QStringLiteral("DELETE FROM bodies WHERE id = ?"));
+    QSqlQuery done = Prepare(database, QStringLiteral("DELETE FROM dropped WHERE id = ?"));
     for (const auto &[id, text] : gone) {
         statements.takeFromIndex(id, text);
         forget.bindValue(0, id);
@@ -300,10 +300,10 @@ void ArchiveWriter::run()
         }
         const bool cleanDropped = dropped_;
         dropped_ = false;
+        bool moreBacklog = backlog_;
         lock.unlock();
 
         bool moreDropped = false;
-        bool moreBacklog = false;
         try {
             if (!connection)
                 connection = std::make_unique<SqlConnection>(path_);
@@ -317,7 +317,7 @@ void ArchiveWriter::run()
                 WriteJob(statements, job, room);
             if (cleanDropped)
                 moreDropped = CleanDropped(database, statements);
-            if (batch.isEmpty() && !cleanDropped)
+            if (batch.isEmpty() && !cleanDropped && moreBacklog)
                 moreBacklog = IndexOldTitles(database, statements, backlogEnd);
             transaction.commit();
             if (!batch.isEmpty())

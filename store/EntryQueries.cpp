@@ -94,11 +94,12 @@ QList<EntryId> InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 n
 void KeepNewest(const QSqlDatabase &database, qint64 feed, int count)
 {
     QSqlQuery prune = Prepare(database,
-                              QStringLiteral("DELETE FROM entries WHERE feed = ?1 AND starred = 0 AND id < "
-                                             "(SELECT id FROM entries WHERE feed = ?1 "
-                                             "ORDER BY id DESC LIMIT 1 OFFSET ?2)"));
-    prune.bindValue(0, feed);
-    prune.bindValue(1, std::max(count, 1) - 1);
+                              QStringLiteral("DELETE FROM entries WHERE feed = ? AND starred = 0 AND id < "
+                                             "(SELECT id FROM entries WHERE feed = ? "
+                                             "ORDER BY id DESC LIMIT 1 OFFSET ?)"));
+    prune.addBindValue(feed);
+    prune.addBindValue(feed);
+    prune.addBindValue(std::max(count, 1) - 1);
     Run(prune);
 }
 
@@ -227,17 +228,17 @@ void ChangeMark(const QSqlDatabase &database, EntryId id, MarkChange change, qin
     QString statement;
     switch (change) {
     case MarkChange::Read:
-        statement = QStringLiteral("UPDATE entries SET read_at = ?1 WHERE id = ?2 AND read_at IS NULL");
+        statement = QStringLiteral("UPDATE entries SET read_at = ? WHERE id = ? AND read_at IS NULL");
         break;
-    case MarkChange::Unread: statement = QStringLiteral("UPDATE entries SET read_at = NULL WHERE id = ?2"); break;
-    case MarkChange::Star: statement = QStringLiteral("UPDATE entries SET starred = 1 WHERE id = ?2"); break;
-    case MarkChange::Unstar: statement = QStringLiteral("UPDATE entries SET starred = 0 WHERE id = ?2"); break;
+    case MarkChange::Unread: statement = QStringLiteral("UPDATE entries SET read_at = NULL WHERE id = ?"); break;
+    case MarkChange::Star: statement = QStringLiteral("UPDATE entries SET starred = 1 WHERE id = ?"); break;
+    case MarkChange::Unstar: statement = QStringLiteral("UPDATE entries SET starred = 0 WHERE id = ?"); break;
     }
     Transaction transaction(database);
     QSqlQuery update = Prepare(database, statement);
     if (change == MarkChange::Read)
-        update.bindValue(0, now);
-    update.bindValue(change == MarkChange::Read ? 1 : 0, id);
+        update.addBindValue(now);
+    update.addBindValue(id);
     Run(update);
     transaction.commit();
 }
