@@ -2,11 +2,13 @@
 
 #include "store/BodyCodec.h"
 #include "store/IndexedState.h"
+#include "store/SearchText.h"
 #include "store/SqlStatement.h"
 
 #include <QDateTime>
 #include <QStringList>
 #include <QVariant>
+#include <optional>
 
 namespace Tovrel {
 
@@ -53,26 +55,42 @@ QString Conditions(const ArchiveQuery &query, EntryId before, QVariantList &valu
     return conditions.isEmpty() ? QString() : QStringLiteral(" AND ") + conditions.join(QStringLiteral(" AND "));
 }
 
-// Whether an entry the index found holds the terms: its text, as the index
-// was given it.
-bool Holds(const QSqlDatabase &database, const SearchTerms &terms, const ArchiveLine &line, IndexedState indexed)
-{
-    if (terms.matches(Folded(line.title)))
-        return true;
-    if (indexed != IndexedState::TitleAndBody)
-        return false;
-    QSqlQuery select = Prepare(database, QStringLiteral("SELECT body FROM bodies WHERE id = ?"));
-    select.addBindValue(line.id);
-    Run(select);
-    if (!NextRow(select))
-        return false;
-    const std::optional<QString> body = UnpackBody(select.value(0).toByteArray());
-    return body && terms.matches(Folded(IndexedText(line.title, *body)));
-}
+// Checks the entries the index found against the terms, in the text the
+// index was given.
+class Checker {
+public:
+    Checker(const QSqlDatabase &database, BodyPacker &packer, const SearchTerms &terms)
+        : database_(database), packer_(packer), terms_(terms),
+          body_(Prepare(database, QStringLiteral("SELECT body FROM bodies WHERE id = ?")))
+    {
+    }
+
+    bool holds(const ArchiveLine &line, IndexedState indexed)
+    {
+        if (terms_.matches(Folded(line.title)))
+            return true;
+        if (indexed != IndexedState::TitleAndBody)
+            return false;
+        body_.bindValue(0, line.id);
+        Run(body_);
+        if (!NextRow(body_))
+            return false;
+        const std::optional<QString> body = packer_.unpack(database_, body_.value(0).toByteArray());
+        body_.finish();
+        return body && terms_.matches(Folded(IndexedText(line.title, *body)));
+    }
+
+private:
+    const QSqlDatabase &database_;
+    BodyPacker &packer_;
+    const SearchTerms &terms_;
+    QSqlQuery body_;
+};
 
 } // namespace
 
-ArchivePage ReadArchive(const QSqlDatabase &database, const ArchiveQuery &query, EntryId before, int limit)
+ArchivePage ReadArchive(const QSqlDatabase &database, BodyPacker &packer, const ArchiveQuery &query, EntryId before,
+                        int limit)
 {
     ArchivePage page;
     page.terms = SearchTerms(query.text);
@@ -97,6 +115,9 @@ ArchivePage ReadArchive(const QSqlDatabase &database, const ArchiveQuery &query,
         statement += QStringLiteral(" LIMIT ?");
         values << limit + 1;
     }
+    std::optional<Checker> checker;
+    if (checked)
+        checker.emplace(database, packer, page.terms);
     QSqlQuery select = Prepare(database, statement);
     for (const QVariant &value : values)
         select.addBindValue(value);
@@ -112,17 +133,18 @@ ArchivePage ReadArchive(const QSqlDatabase &database, const ArchiveQuery &query,
             page.next = line.id + 1;
             break;
         }
-        if (!checked || Holds(database, page.terms, line, IndexedState(select.value(7).toInt())))
+        if (!checked || checker->holds(line, IndexedState(select.value(7).toInt())))
             page.lines.append(std::move(line));
     }
     return page;
 }
 
-std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, EntryId id)
+std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, BodyPacker &packer, EntryId id)
 {
     QSqlQuery select = Prepare(database,
-                               QStringLiteral("SELECT %1, e.link, e.published, e.body_state, b.body "
-                                              "FROM entries e JOIN feeds f ON f.id = e.feed "
+                               QStringLiteral("SELECT %1, coalesce(e.link, e.key), e.published, "
+                                              "e.body_state, b.body FROM entries e "
+                                              "JOIN feeds f ON f.id = e.feed "
                                               "LEFT JOIN bodies b ON b.id = e.id WHERE e.id = ?")
                                    .arg(kLineColumns));
     select.addBindValue(id);
@@ -137,7 +159,7 @@ std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, EntryId id)
     if (entry.bodyState == BodyState::Kept || entry.bodyState == BodyState::Cut) {
         const QVariant packed = select.value(11);
         // An empty body is kept as no row.
-        const std::optional<QString> body = packed.isNull() ? QString() : UnpackBody(packed.toByteArray());
+        const std::optional<QString> body = packed.isNull() ? QString() : packer.unpack(database, packed.toByteArray());
         if (!body)
             throw SqlFailure{kSqliteCorrupt, QStringLiteral("a body cannot be unpacked")};
         entry.body = *body;

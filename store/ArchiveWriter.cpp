@@ -29,21 +29,32 @@ constexpr int kBodiesPerDrop = 64;
 constexpr int kFirstRetryMs = 100;
 constexpr int kLastRetryMs = 5000;
 
-// The statements of a batch, made once for it.
+// The statements of a batch, made once for it, and the packer of bodies.
 struct Statements {
+    const QSqlDatabase &database;
+    BodyPacker &packer;
     QSqlQuery entry;
     QSqlQuery insertBody;
     QSqlQuery markBody;
     QSqlQuery index;
     QSqlQuery unindex;
 
-    explicit Statements(const QSqlDatabase &database)
-        : entry(Prepare(database, QStringLiteral("SELECT title, body_state, indexed FROM entries WHERE id = ?"))),
+    Statements(const QSqlDatabase &connection, BodyPacker &bodies)
+        : database(connection), packer(bodies),
+          entry(Prepare(database, QStringLiteral("SELECT title, body_state, indexed FROM entries WHERE id = ?"))),
           insertBody(Prepare(database, QStringLiteral("INSERT OR REPLACE INTO bodies (id, body) VALUES (?, ?)"))),
           markBody(Prepare(database, QStringLiteral("UPDATE entries SET body_state = ?, indexed = ? WHERE id = ?"))),
           index(Prepare(database, QStringLiteral("INSERT INTO search (rowid, text) VALUES (?, ?)"))),
           unindex(Prepare(database, QStringLiteral("INSERT INTO search (search, rowid, text) VALUES ('delete', ?, ?)")))
     {
+    }
+
+    // The text an entry was given to the index by, from its row.
+    QString textIndexed(const QString &title, IndexedState indexed, const QVariant &packedBody)
+    {
+        if (indexed != IndexedState::TitleAndBody || packedBody.isNull())
+            return title;
+        return IndexedText(title, packer.unpack(database, packedBody.toByteArray()).value_or(QString()));
     }
 
     void addToIndex(EntryId id, const QString &text)
@@ -77,14 +88,6 @@ qint64 UsedBytes(const QSqlDatabase &database)
     return (pages - free) * ValueOf(database, QStringLiteral("PRAGMA page_size")).toLongLong();
 }
 
-// The text an entry was given to the index by, from its row.
-QString TextIndexed(const QString &title, IndexedState indexed, const QVariant &packedBody)
-{
-    if (indexed != IndexedState::TitleAndBody || packedBody.isNull())
-        return title;
-    return IndexedText(title, UnpackBody(packedBody.toByteArray()).value_or(QString()));
-}
-
 void WriteJob(Statements &statements, const ArchiveJob &job, bool roomForBodies)
 {
     statements.entry.bindValue(0, job.id);
@@ -100,8 +103,8 @@ void WriteJob(Statements &statements, const ArchiveJob &job, bool roomForBodies)
             statements.takeFromIndex(job.id, title);
         bool cut = false;
         const QString kept = KeptBody(job.body, &cut);
-        const PackedBody packed = roomForBodies ? PackBody(kept) : PackedBody{};
-        if (packed.bytes.isEmpty()) {
+        const QByteArray packed = roomForBodies ? statements.packer.pack(kept) : QByteArray();
+        if (packed.isEmpty()) {
             // No room for it, or no memory to pack it.
             statements.addToIndex(job.id, title);
             statements.setStates(job.id, roomForBodies ? BodyState::NotYetFetched : BodyState::NoLongerKept,
@@ -109,7 +112,7 @@ void WriteJob(Statements &statements, const ArchiveJob &job, bool roomForBodies)
             return;
         }
         statements.insertBody.bindValue(0, job.id);
-        statements.insertBody.bindValue(1, packed.bytes);
+        statements.insertBody.bindValue(1, packed);
         Run(statements.insertBody);
         statements.addToIndex(job.id, IndexedText(title, kept));
         statements.setStates(job.id, cut ? BodyState::Cut : BodyState::Kept, IndexedState::TitleAndBody);
@@ -131,7 +134,8 @@ bool CleanDropped(const QSqlDatabase &database, Statements &statements)
     QList<std::pair<EntryId, QString>> gone;
     while (NextRow(select) && gone.size() < kRowsPerStep)
         gone.append({select.value(0).toLongLong(),
-                     TextIndexed(select.value(1).toString(), IndexedState(select.value(2).toInt()), select.value(3))});
+                     statements.textIndexed(select.value(1).toString(), IndexedState(select.value(2).toInt()),
+                                            select.value(3))});
     const bool more = select.isValid();
     select.finish();
     QSqlQuery forget = Prepare(database, QStringLiteral("DELETE FROM bodies WHERE id = ?"));
@@ -172,11 +176,11 @@ bool IndexOldTitles(const QSqlDatabase &database, Statements &statements, EntryI
 
 // Drops bodies, the oldest read and unstarred first, then the oldest
 // unread, until the store is under its ceiling; whether it is.
-bool KeepUnderCeiling(const QSqlDatabase &database, qint64 ceiling)
+bool KeepUnderCeiling(const QSqlDatabase &database, BodyPacker &packer, qint64 ceiling)
 {
     while (UsedBytes(database) > ceiling) {
         Transaction transaction(database);
-        Statements statements(database);
+        Statements statements(database, packer);
         QSqlQuery select = Prepare(database,
                                    QStringLiteral("SELECT e.id, e.title, b.body FROM entries e "
                                                   "JOIN bodies b ON b.id = e.id "
@@ -193,8 +197,8 @@ bool KeepUnderCeiling(const QSqlDatabase &database, qint64 ceiling)
         QList<Dropped> dropped;
         while (NextRow(select)) {
             const QString title = select.value(1).toString();
-            dropped.append(
-                {select.value(0).toLongLong(), title, TextIndexed(title, IndexedState::TitleAndBody, select.value(2))});
+            dropped.append({select.value(0).toLongLong(), title,
+                            statements.textIndexed(title, IndexedState::TitleAndBody, select.value(2))});
         }
         select.finish();
         if (dropped.isEmpty())
@@ -210,6 +214,32 @@ bool KeepUnderCeiling(const QSqlDatabase &database, qint64 ceiling)
         transaction.commit();
     }
     return true;
+}
+
+// Packs bodies with the store's newest dictionary, if it has one.
+void UseNewestDictionary(const QSqlDatabase &database, BodyPacker &packer)
+{
+    QSqlQuery select = Run(database, QStringLiteral("SELECT dictionary FROM dictionaries ORDER BY rowid DESC LIMIT 1"));
+    if (NextRow(select))
+        packer.useDictionary(select.value(0).toByteArray());
+}
+
+// Once enough bodies were packed without a dictionary, trains one on them
+// and keeps it; later bodies are packed with it.
+void SaveDictionary(const QSqlDatabase &database, BodyPacker &packer)
+{
+    const QByteArray dictionary = packer.trainedDictionary();
+    if (dictionary.isEmpty())
+        return;
+    Transaction transaction(database);
+    QSqlQuery insert = Prepare(database,
+                               QStringLiteral("INSERT OR IGNORE INTO dictionaries (id, dictionary) "
+                                              "VALUES (?, ?)"));
+    insert.addBindValue(qint64(DictionaryId(dictionary)));
+    insert.addBindValue(dictionary);
+    Run(insert);
+    transaction.commit();
+    packer.useDictionary(dictionary);
 }
 
 } // namespace
@@ -267,6 +297,7 @@ void ArchiveWriter::run()
 {
     using Clock = std::chrono::steady_clock;
     std::unique_ptr<SqlConnection> connection;
+    std::unique_ptr<BodyPacker> packer;
     int retryMs = 0;
     int backOffMs = kFirstRetryMs;
     Clock::time_point deadline = Clock::time_point::max();
@@ -305,14 +336,17 @@ void ArchiveWriter::run()
 
         bool moreDropped = false;
         try {
-            if (!connection)
+            if (!connection) {
                 connection = std::make_unique<SqlConnection>(path_);
+                packer = std::make_unique<BodyPacker>();
+                UseNewestDictionary(connection->database(), *packer);
+            }
             const QSqlDatabase &database = connection->database();
             if (backlogEnd < 0)
                 backlogEnd = ValueOf(database, QStringLiteral("SELECT coalesce(max(id), 0) FROM entries")).toLongLong();
-            const bool room = KeepUnderCeiling(database, limits_.ceilingBytes);
+            const bool room = KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
             Transaction transaction(database);
-            Statements statements(database);
+            Statements statements(database, *packer);
             for (const ArchiveJob &job : std::as_const(batch))
                 WriteJob(statements, job, room);
             if (cleanDropped)
@@ -320,12 +354,14 @@ void ArchiveWriter::run()
             if (batch.isEmpty() && !cleanDropped && moreBacklog)
                 moreBacklog = IndexOldTitles(database, statements, backlogEnd);
             transaction.commit();
+            SaveDictionary(database, *packer);
             if (!batch.isEmpty())
-                KeepUnderCeiling(database, limits_.ceilingBytes);
+                KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
             backOffMs = kFirstRetryMs;
         } catch (const SqlFailure &failure) {
             if (failure.damage()) {
                 damaged_ = true;
+                packer.reset();
                 connection.reset();
             }
             // Tried again later: a busy store whole, anything else from the

@@ -79,7 +79,9 @@ QList<EntryId> InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 n
             insert.bindValue(first, TextValue(keys.at(index).text));
             insert.bindValue(first + 1, HashValue(keys.at(index)));
             insert.bindValue(first + 2, TextValue(entry.title));
-            insert.bindValue(first + 3, TextValue(entry.link));
+            // Most feeds' keys are their links: such a link is kept once.
+            insert.bindValue(first + 3,
+                             entry.link == entry.key && !keys.at(index).longHash ? QVariant() : TextValue(entry.link));
             insert.bindValue(first + 4, TextValue(entry.published));
         }
         Run(insert);
@@ -103,50 +105,57 @@ void KeepNewest(const QSqlDatabase &database, qint64 feed, int count)
     Run(prune);
 }
 
-// What the archive is still to write of an entry given: its body when the
-// recording gives one and none is kept yet; its title in the index when
-// the index holds nothing of it.
-bool NeedsArchiving(const SeenEntry &entry, BodyState state, int indexed)
-{
-    return indexed == 0 || (!entry.body.isEmpty() && state == BodyState::NotYetFetched);
-}
-
 } // namespace
 
-Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries, qint64 now,
-                        const StoreLimits &limits, Watched watched)
-{
-    QList<KeptKey> keys;
-    keys.reserve(entries.size());
-    for (const SeenEntry &entry : entries)
-        keys.append(KeepKey(entry.key));
+namespace {
 
-    Transaction transaction(database);
-    const FeedRow row = FindOrAddFeed(database, feed, now, watched);
+// What a recording reads of each entry the store holds of the feed.
+struct Known {
+    EntryId id;
+    int flags; // kUnread, kNotFetched, kNotIndexed
+};
+constexpr int kUnread = 1;
+constexpr int kNotFetched = 2;
+constexpr int kNotIndexed = 4;
+
+// Records the entries, or, in a transaction that only reads, finds that
+// they are not all known and writes nothing.
+std::optional<Recording> Record(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
+                                const QList<KeptKey> &keys, qint64 now, const StoreLimits &limits, Watched watched,
+                                Transaction::Kind kind)
+{
+    Transaction transaction(database, kind);
+    FeedRow row;
+    if (kind == Transaction::Kind::Write) {
+        row = FindOrAddFeed(database, feed, now, watched);
+    } else {
+        QSqlQuery select = Prepare(database, QStringLiteral("SELECT id FROM feeds WHERE address = ?"));
+        select.addBindValue(TextValue(feed));
+        Run(select);
+        if (!NextRow(select))
+            return std::nullopt;
+        row.id = select.value(0).toLongLong();
+    }
     Recording recording;
     RecordedFeed &recorded = recording.answer;
     recorded.firstTime = row.created;
     recorded.unread.resize(entries.size());
     recorded.ids.resize(entries.size());
 
-    struct Known {
-        EntryId id;
-        bool unread;
-        BodyState state;
-        int indexed;
-    };
     QHash<KeptKey, Known> known;
     qsizetype knownCount = 0;
     if (!row.created) {
+        // As few columns as will do: a recording of a large feed reads
+        // every entry the store holds of it.
         QSqlQuery select = Prepare(database,
-                                   QStringLiteral("SELECT key, long_hash, id, read_at IS NULL, body_state, "
-                                                  "indexed FROM entries WHERE feed = ?"));
+                                   QStringLiteral("SELECT key, long_hash, id, (read_at IS NULL) "
+                                                  "+ 2 * (body_state = 0) + 4 * (indexed = 0) "
+                                                  "FROM entries WHERE feed = ?"));
         select.addBindValue(row.id);
         Run(select);
+        known.reserve(entries.size());
         while (NextRow(select)) {
-            known.insert(KeyOf(select, 0),
-                         {select.value(2).toLongLong(), select.value(3).toBool(), BodyState(select.value(4).toInt()),
-                          select.value(5).toInt()});
+            known.insert(KeyOf(select, 0), {select.value(2).toLongLong(), select.value(3).toInt()});
             ++knownCount;
         }
     }
@@ -158,10 +167,13 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
     for (qsizetype index = entries.size() - 1; index >= 0; --index) {
         const auto found = known.constFind(keys.at(index));
         if (found != known.constEnd()) {
+            const SeenEntry &entry = entries.at(index);
             recorded.ids[index] = found->id;
-            recorded.unread[index] = found->unread;
-            if (NeedsArchiving(entries.at(index), found->state, found->indexed))
-                recording.jobs.append({found->id, entries.at(index).title, entries.at(index).body});
+            recorded.unread[index] = found->flags & kUnread;
+            // The archive is still to write its body, or its title in the
+            // index.
+            if ((found->flags & kNotIndexed) || (!entry.body.isEmpty() && (found->flags & kNotFetched)))
+                recording.jobs.append({found->id, entry.title, entry.body});
             continue;
         }
         recorded.unread[index] = true;
@@ -169,8 +181,9 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
             fresh.append(index);
         freshAt.insert(keys.at(index), index); // the first given is the one kept
     }
+    if (!fresh.isEmpty() && kind == Transaction::Kind::Read)
+        return std::nullopt;
     if (!fresh.isEmpty()) {
-        // The entry kept of a key given twice is the first.
         for (qsizetype &index : fresh)
             index = freshAt.value(keys.at(index));
         const QList<EntryId> ids = InsertEntries(database, row.id, now, entries, keys, fresh);
@@ -183,9 +196,12 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))
                 recorded.ids[index] = idOf.value(keys.at(index));
-        recording.pruned = knownCount + fresh.size() > limits.entriesPerFeed;
+        // A feed that lists more entries than the limit keeps as many as it
+        // lists: else those past the limit would come back new each time.
+        const qsizetype kept = std::max(qsizetype(limits.entriesPerFeed), entries.size());
+        recording.pruned = knownCount + fresh.size() > kept;
         if (recording.pruned)
-            KeepNewest(database, row.id, limits.entriesPerFeed);
+            KeepNewest(database, row.id, int(kept));
     }
     recorded.unreadCount = UnreadCountOf(database, feed);
     transaction.commit();
@@ -195,6 +211,24 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
     for (const qsizetype index : fresh)
         recorded.newKeys.append(entries.at(index).key);
     return recording;
+}
+
+} // namespace
+
+Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries, qint64 now,
+                        const StoreLimits &limits, Watched watched)
+{
+    QList<KeptKey> keys;
+    keys.reserve(entries.size());
+    for (const SeenEntry &entry : entries)
+        keys.append(KeepKey(entry.key));
+    // Most recordings find every entry known: they read without waiting for
+    // the write lock, and write nothing. One that finds new entries reads
+    // again holding the lock, as another copy may have written since.
+    if (std::optional<Recording> known =
+            Record(database, feed, entries, keys, now, limits, watched, Transaction::Kind::Read))
+        return std::move(*known);
+    return *Record(database, feed, entries, keys, now, limits, watched, Transaction::Kind::Write);
 }
 
 QList<KnownEntry> KnownEntriesOf(const QSqlDatabase &database, const QString &feed)

@@ -35,8 +35,8 @@ enum class Watched { Unknown, Yes, No };
 
 // Records the entries a feed lists now. New entries are written in the
 // reverse of the order given, so that the first a feed lists (its newest)
-// comes first in the archive; past the limit of entries of a feed the
-// oldest unstarred ones go.
+// comes first in the archive; past the limit of entries of a feed (or the
+// entries it lists now, when they are more) the oldest unstarred ones go.
 Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries, qint64 now,
                         const StoreLimits &limits, Watched watched);
 

@@ -2,6 +2,7 @@
 
 #include "store/ArchiveQueries.h"
 #include "store/ArchiveWriter.h"
+#include "store/BodyCodec.h"
 #include "store/EntryQueries.h"
 #include "store/Schema.h"
 #include "store/SqlConnection.h"
@@ -210,7 +211,7 @@ QHash<QString, int> EntryStore::unreadCounts()
 ArchivePage EntryStore::archive(const ArchiveQuery &query, EntryId before, int limit)
 {
     ArchivePage page;
-    attempt([&](const QSqlDatabase &database) { page = ReadArchive(database, query, before, limit); });
+    attempt([&](const QSqlDatabase &database) { page = ReadArchive(database, *packer_, query, before, limit); });
     for (ArchiveLine &line : page.lines)
         line.marks = pending_.applied(line.id, line.feed, line.marks);
     return page;
@@ -219,7 +220,7 @@ ArchivePage EntryStore::archive(const ArchiveQuery &query, EntryId before, int l
 std::optional<ArchivedEntry> EntryStore::entry(EntryId id)
 {
     std::optional<ArchivedEntry> found;
-    attempt([&](const QSqlDatabase &database) { found = ReadEntry(database, id); });
+    attempt([&](const QSqlDatabase &database) { found = ReadEntry(database, *packer_, id); });
     if (found)
         found->line.marks = pending_.applied(id, found->line.feed, found->line.marks);
     return found;
@@ -354,6 +355,7 @@ void EntryStore::open()
     if (!UpgradeSchema(connection->database()))
         throw UnavailableProblem(path_, MadeByANewerVersion());
     connection_ = std::move(connection);
+    packer_ = std::make_unique<BodyPacker>();
     writer_ = std::make_unique<ArchiveWriter>(path_, limits_);
 }
 

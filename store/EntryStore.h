@@ -19,6 +19,7 @@ class QSqlDatabase;
 namespace Tovrel {
 
 class ArchiveWriter;
+class BodyPacker;
 class SqlConnection;
 struct SqlFailure;
 
@@ -114,6 +115,7 @@ private:
     StoreLimits limits_;
     std::unique_ptr<SqlConnection> connection_;
     std::unique_ptr<ArchiveWriter> writer_;
+    std::unique_ptr<BodyPacker> packer_; // for the bodies this thread reads
     std::optional<QSet<QString>> watched_;
     PendingChanges pending_;
     qint64 retryAt_ = 0;

@@ -39,10 +39,12 @@ const std::array<QStringList, kSchemaVersion> &Steps()
         // 3: the archive. Entries by a number of their own, given in the
         // order the store first sees them (the archive's newest first) and
         // never given again (the index and the bodies go after the entry); the
-        // key kept as KeepKey keeps it; link, publication date, the star and
+        // key kept as KeepKey keeps it; link (none where it is the key),
+        // publication date, the star and
         // the body's state (BodyState), and what of the entry the full-text
         // index holds (IndexedState). Bodies compressed in a table of their
-        // own, so that the marks' pages stay small; the full-text index
+        // own, so that the marks' pages stay small, with the zstd
+        // dictionaries they are packed with (BodyPacker); the full-text index
         // holds only which entries hold each token (SearchText), not the
         // text; entries leaving the store wait in "dropped" for their body
         // and index to go. A feed's title as last seen, the validators of
@@ -55,7 +57,7 @@ const std::array<QStringList, kSchemaVersion> &Steps()
                         "key TEXT NOT NULL, "
                         "long_hash INTEGER, "
                         "title TEXT NOT NULL, "
-                        "link TEXT NOT NULL DEFAULT '', "
+                        "link TEXT, "
                         "published TEXT NOT NULL DEFAULT '', "
                         "first_seen INTEGER NOT NULL, "
                         "read_at INTEGER, "
@@ -75,6 +77,7 @@ const std::array<QStringList, kSchemaVersion> &Steps()
          QStringLiteral("ALTER TABLE feeds ADD COLUMN last_modified TEXT NOT NULL DEFAULT ''"),
          QStringLiteral("ALTER TABLE feeds ADD COLUMN unwatched_since INTEGER"),
          QStringLiteral("CREATE TABLE bodies (id INTEGER PRIMARY KEY, body BLOB NOT NULL)"),
+         QStringLiteral("CREATE TABLE dictionaries (id INTEGER PRIMARY KEY, dictionary BLOB NOT NULL)"),
          QStringLiteral("CREATE TABLE dropped (id INTEGER PRIMARY KEY, title TEXT NOT NULL, "
                         "indexed INTEGER NOT NULL)"),
          QStringLiteral("CREATE VIRTUAL TABLE search USING fts5(text, content='', detail=none, columnsize=0, "

@@ -76,17 +76,10 @@ SearchTerms::SearchTerms(const QString &typed)
             CodePointAt(term.text, index, &width);
             characters.append(QStringView(term.text).sliced(index, width));
         }
-        if (term.kind == CharacterKind::Chinese && characters.size() == 1) {
-            addToken(Quoted(characters.front()) + QStringLiteral(" *"));
-        } else if (term.kind == CharacterKind::Chinese) {
-            for (qsizetype index = 0; index + 1 < characters.size(); ++index)
-                addToken(Quoted(QString(characters[index].toString() + characters[index + 1])));
-        } else {
-            for (const QStringView character : characters)
-                addToken(Quoted(character));
-        }
-        needsCheck_ =
-            needsCheck_ || characters.size() > 2 || (term.kind == CharacterKind::Symbol && characters.size() > 1);
+        for (const QStringView character : characters)
+            addToken(Quoted(character));
+        // The index finds the characters, not where they stand.
+        needsCheck_ = needsCheck_ || characters.size() > 1;
     }
 }
 

@@ -35,9 +35,9 @@ public:
     // no others unless needsCheck().
     QString matchExpression() const;
     // Whether what the index finds must be checked with matches(): where
-    // it has no token for a term whole (three Chinese characters or more,
-    // two symbols or more, a word longer than the index keeps, or more
-    // tokens than the query looks up).
+    // it has no token for a term whole (two Chinese characters or symbols
+    // or more, a word longer than the index keeps, or more tokens than the
+    // query looks up).
     bool needsCheck() const { return needsCheck_; }
     // Whether a folded text holds every term.
     bool matches(QStringView folded) const;

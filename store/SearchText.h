@@ -47,47 +47,36 @@ inline QStringView WordToken(QStringView word)
 }
 
 // Calls token(QStringView) for each token of a folded text, as the index
-// keeps it: each word; for a run of Chinese characters, each two that
-// stand together and the last one alone (so that every character of the
-// run begins a token: a query of one character is the prefix of a token);
-// each symbol. Words are kept as WordToken().
+// keeps it: each word (as WordToken()), each Chinese character, each
+// symbol. A run of Chinese characters is found by its characters and then
+// checked: the index of single characters is half the size of one of
+// pairs, and finds one character with no check at all.
 template <typename Emit>
 void ForEachToken(QStringView folded, Emit &&token)
 {
     qsizetype at = 0;
     const qsizetype size = folded.size();
-    const auto codePointAt = [&](qsizetype index, qsizetype *width) {
-        const QChar unit = folded[index];
-        if (unit.isHighSurrogate() && index + 1 < size && folded[index + 1].isLowSurrogate()) {
-            *width = 2;
-            return QChar::surrogateToUcs4(unit, folded[index + 1]);
-        }
-        *width = 1;
-        return char32_t(unit.unicode());
+    const auto widthAt = [&](qsizetype index) {
+        return folded[index].isHighSurrogate() && index + 1 < size && folded[index + 1].isLowSurrogate() ? 2 : 1;
+    };
+    const auto kindAt = [&](qsizetype index, qsizetype width) {
+        return KindOf(width == 2 ? QChar::surrogateToUcs4(folded[index], folded[index + 1])
+                                 : char32_t(folded[index].unicode()));
     };
     while (at < size) {
-        qsizetype width = 0;
-        const CharacterKind kind = KindOf(codePointAt(at, &width));
+        qsizetype width = widthAt(at);
+        const CharacterKind kind = kindAt(at, width);
         if (kind == CharacterKind::Separator) {
-            at += width;
-        } else if (kind == CharacterKind::Symbol) {
-            token(folded.mid(at, width));
             at += width;
         } else if (kind == CharacterKind::Word) {
             const qsizetype start = at;
             at += width;
-            while (at < size && KindOf(codePointAt(at, &width)) == CharacterKind::Word)
+            while (at < size && kindAt(at, width = widthAt(at)) == CharacterKind::Word)
                 at += width;
             token(WordToken(folded.mid(start, at - start)));
         } else {
-            // Chinese: this character and the next, when the run goes on.
-            qsizetype nextWidth = 0;
-            const qsizetype next = at + width;
-            if (next < size && KindOf(codePointAt(next, &nextWidth)) == CharacterKind::Chinese)
-                token(folded.mid(at, width + nextWidth));
-            else
-                token(folded.mid(at, width));
-            at = next;
+            token(folded.mid(at, width));
+            at += width;
         }
     }
 }

@@ -8,7 +8,7 @@ namespace Tovrel {
 // small.
 struct StoreLimits {
     // The entries kept of each feed: the newest by first-seen; starred ones
-    // are kept besides.
+    // are kept besides, and a feed that lists more keeps those it lists.
     int entriesPerFeed = 10000;
     // The store's size in bytes past which bodies give way: the oldest read
     // and unstarred first, then the oldest unread; titles and marks stay.

@@ -568,7 +568,8 @@ private slots:
         QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE long_hash IS NOT NULL")).toInt(), 2);
     }
 
-    // A feed keeps its newest entries up to the limit, and its starred ones.
+    // A feed keeps its newest entries up to the limit, and its starred ones;
+    // one that lists more keeps those it lists.
     void aFeedKeepsItsNewestEntries()
     {
         StoreLimits limits;
@@ -577,10 +578,15 @@ private slots:
         const QString feed = QStringLiteral("feed");
         store.star(store.record(feed, EntriesOf({"1"})).ids.at(0));
         store.record(feed, EntriesOf({"2"}));
-        store.record(feed, EntriesOf({"5", "4", "3", "2", "1"}));
+        store.record(feed, EntriesOf({"5", "4", "3"}));
         QCOMPARE(Rows(path_, QStringLiteral("SELECT key FROM entries ORDER BY id")),
                  (QList<QVariantList>{{"1"}, {"3"}, {"4"}, {"5"}}));
         QCOMPARE(store.unreadCount(feed), 4);
+        const RecordedFeed listed = store.record(feed, EntriesOf({"7", "6", "5", "4", "3"}));
+        QCOMPARE(listed.unread, (QList<bool>{true, true, true, true, true}));
+        QCOMPARE(Rows(path_, QStringLiteral("SELECT key FROM entries ORDER BY id")),
+                 (QList<QVariantList>{{"1"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}}));
+        QCOMPARE(store.record(feed, EntriesOf({"7", "6", "5", "4", "3"})).newKeys, QStringList());
         QCOMPARE(store.record(QStringLiteral("other"), EntriesOf({"a", "b", "c"})).newKeys.size(), 3);
     }
 
