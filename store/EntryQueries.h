@@ -64,8 +64,8 @@ QHash<QString, int> UnreadCountsOf(const QSqlDatabase &database);
 // unless they were already.
 void SetWatchedFeeds(const QSqlDatabase &database, const QSet<QString> &watched, qint64 now);
 // Removes the entries, starred ones aside, of the feeds no longer watched
-// for longer than the limits keep them.
-void PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits);
+// for longer than the limits keep them; whether there were such feeds.
+bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits);
 FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed);
 void SetValidators(const QSqlDatabase &database, const QString &feed, const FetchValidators &validators);
 void SetFeedTitle(const QSqlDatabase &database, const QString &feed, const QString &title);

@@ -35,7 +35,9 @@ bool Busy(const SqlFailure &failure)
 EntryStore::EntryStore(const QString &path, Clock clock, const StoreLimits &limits)
     : path_(path), clock_(std::move(clock)), limits_(limits), pending_(limits.entriesPerFeed)
 {
-    if (attempt([this](const QSqlDatabase &database) { PruneUnwatched(database, now(), limits_); }) && writer_)
+    bool pruned = false;
+    attempt([&](const QSqlDatabase &database) { pruned = PruneUnwatched(database, now(), limits_); });
+    if (pruned && writer_)
         writer_->entriesDropped();
 }
 
