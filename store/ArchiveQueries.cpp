@@ -75,6 +75,90 @@ public:
         Run(body_);
         if (!NextRow(body_))
             return false;
+        const std::optional<QString> body = packer_.unpack(database_, body_.value(0).toByteArray());
+        body_.finish();
+        return body && terms_.matches(Folded(IndexedText(line.title, *body)));
+    }
+
+private:
+    const QSqlDatabase &database_;
+    BodyPacker &packer_;
+    const SearchTerms &terms_;
+    QSqlQuery body_;
+};
+
+} // namespace
+
+ArchivePage ReadArchive(const QSqlDatabase &database, BodyPacker &packer, const ArchiveQuery &query, EntryId before,
+                        int limit)
+{
+    ArchivePage page;
+    page.terms = SearchTerms(query.text);
+    limit = std::max(limit, 1);
+    QVariantList values;
+    QString statement;
+    if (page.terms.isEmpty()) {
+        statement = QStringLiteral("SELECT %1 FROM entries e JOIN feeds f ON f.id = e.feed WHERE 1%2 "
+                                   "ORDER BY e.id DESC")
+                        .arg(kLineColumns, Conditions(query, before, values));
+    } else {
+        values << page.terms.matchExpression();
+        statement =
+            QStringLiteral("SELECT %1 FROM search s JOIN entries e ON e.id = s.rowid "
+                           "JOIN feeds f ON f.id = e.feed WHERE search MATCH ?%2 ORDER BY s.rowid DESC")
+                .arg(kLineColumns,
+                     Conditions(query, before, values).replace(QStringLiteral("e.id <"), QStringLiteral("s.rowid <")));
+    }
+    const bool checked = !page.terms.isEmpty() && page.terms.needsCheck();
+    // One row past the page tells whether another follows.
+    if (!checked) {
+        statement += QStringLiteral(" LIMIT ?");
+        values << limit + 1;
+    }
+    std::optional<Checker> checker;
+    if (checked)
+        checker.emplace(database, packer, page.terms);
+    QSqlQuery select = Prepare(database, statement);
+    for (const QVariant &value : values)
+        select.addBindValue(value);
+    Run(select);
+    int seen = 0;
+    while (NextRow(select)) {
+        ArchiveLine line = LineOf(select);
+        if (page.lines.size() == limit) {
+            page.next = page.lines.back().id;
+            break;
+        }
+        if (checked && ++seen > kMaxChecked) {
+            page.next = line.id + 1;
+            break;
+        }
+        if (!checked || checker->holds(line, IndexedState(select.value(7).toInt())))
+            page.lines.append(std::move(line));
+    }
+    return page;
+}
+
+std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, BodyPacker &packer, EntryId id)
+{
+    QSqlQuery select = Prepare(database,
+                               QStringLiteral("SELECT %1, coalesce(e.link, e.key), e.published, "
+                                              "e.body_state, b.body FROM entries e "
+                                              "JOIN feeds f ON f.id = e.feed "
+                                              "LEFT JOIN bodies b ON b.id = e.id WHERE e.id = ?")
+                                   .arg(kLineColumns));
+    select.addBindValue(id);
+    Run(select);
+    if (!NextRow(select))
+        return std::nullopt;
+    ArchivedEntry entry;
+    entry.line = LineOf(select);
+    entry.link = select.value(8).toString();
+    entry.published = select.value(9).toString();
+    entry.bodyState = BodyState(select.value(10).toInt());
+    if (entry.bodyState == BodyState::Kept || entry.bodyState == BodyState::Cut) {
+        const QVariant packed = select.value(11);
+        // An empty body is kept as no row.
         const std::optional<QString> body = packed.isNull() ? QString() : packer.unpack(database, packed.toByteArray());
         // A body that cannot be unpacked any more is as good as dropped: the
         // rest of the store is not the worse for it.

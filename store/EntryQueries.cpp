@@ -347,15 +347,26 @@ void SetWatchedFeeds(const QSqlDatabase &database, const QSet<QString> &watched,
     transaction.commit();
 }
 
-void PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits)
+bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits)
 {
+    const qint64 since = now - qint64(limits.unwatchedDays) * 24 * 3600 * 1000;
+    // Most openings find nothing to prune, and take no write lock.
+    QSqlQuery due = Prepare(database,
+                            QStringLiteral("SELECT 1 FROM entries WHERE starred = 0 AND feed IN "
+                                           "(SELECT id FROM feeds WHERE unwatched_since < ?) LIMIT 1"));
+    due.addBindValue(since);
+    Run(due);
+    if (!NextRow(due))
+        return false;
+    due.finish();
     Transaction transaction(database);
     QSqlQuery prune = Prepare(database,
                               QStringLiteral("DELETE FROM entries WHERE starred = 0 AND feed IN "
                                              "(SELECT id FROM feeds WHERE unwatched_since < ?)"));
-    prune.addBindValue(now - qint64(limits.unwatchedDays) * 24 * 3600 * 1000);
+    prune.addBindValue(since);
     Run(prune);
     transaction.commit();
+    return true;
 }
 
 FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed)
