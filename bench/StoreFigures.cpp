@@ -87,6 +87,8 @@ void MarksFigures(const QString &folder, int turns)
             RecordedFeed recorded;
             firstTime.push_back(MillisecondsOf([&] { recorded = store.record(feed, large); }));
             Require(recorded.newKeys.size() == kLargeFeed, "the first recording missed entries");
+            // The feed listed again later: its titles are in the index by then.
+            Require(store.finishArchiving(600000), "the archive did not finish");
             again.push_back(MillisecondsOf([&] { recorded = store.record(feed, large); }));
             Require(recorded.newKeys.isEmpty() && recorded.unread.size() == kLargeFeed && recorded.unread.front(),
                     "the second recording found new entries");
@@ -138,16 +140,20 @@ void RecordingFigures(const QString &folder, int turns)
     const QList<SeenEntry> withBodies = ManyArchivedEntries(0, kLargeFeed);
     const QList<SeenEntry> marksOnly = ManyEntries(0, kLargeFeed);
     const QString feed = FeedAddress(0);
-    std::vector<double> fresh, known, freshFloor, knownFloor;
+    std::vector<double> fresh, known, freshFloor, knownFloor, archiving;
     for (int turn = 0; turn < turns; ++turn) {
         for (const bool bodies : {false, true}) {
             const QString path = folder + QStringLiteral("/recording-%1-%2.sqlite").arg(turn).arg(bodies);
             EntryStore store(path);
             const QList<SeenEntry> &entries = bodies ? withBodies : marksOnly;
+            QElapsedTimer written;
+            written.start();
             (bodies ? fresh : freshFloor).push_back(MillisecondsOf([&] { store.record(feed, entries); }));
-            // The second recording meets the writer at work on the first.
-            (bodies ? known : knownFloor).push_back(MillisecondsOf([&] { store.record(feed, entries); }));
+            // The feed listed again later, once the archive has written it.
             Require(store.finishArchiving(600000), "the archive did not finish");
+            if (bodies)
+                archiving.push_back(double(written.elapsed()));
+            (bodies ? known : knownFloor).push_back(MillisecondsOf([&] { store.record(feed, entries); }));
         }
     }
     std::vector<double> freshRatio, knownRatio;
@@ -163,7 +169,9 @@ void RecordingFigures(const QString &folder, int turns)
     table.row({"known 100 000 entries, marks only (ms)", Report::Spread(knownFloor, 1), "floor"});
     table.row({"known 100 000 entries, with bodies (ms)", Report::Spread(known, 1), "—"});
     table.row({"  with bodies / marks only", Report::Spread(knownRatio, 2), Report::Goal(Median(knownRatio), 1.1)});
-    table.print({"bodies of about 400 bytes of Chinese HTML; the archive's thread writes them meanwhile"});
+    table.row({"the archive's thread: 100 000 bodies packed and indexed (ms)", Report::Spread(archiving, 0), "—"});
+    table.print({"bodies of about 400 bytes of Chinese HTML; the archive's thread writes them while the first "
+                 "recording returns; the second recording comes once it is done, as a later listing does"});
 }
 
 // A feed that lists 10 000 entries, all new, with guids of 1 KB, at each
@@ -241,6 +249,26 @@ void ArchiveFigures(const QString &folder, int turns)
         }
     }
     const double makingSeconds = double(making.elapsed()) / 1000;
+    // Where the bytes go: the entries with their indexes, the bodies, the
+    // full-text index.
+    QList<std::pair<std::string, double>> parts;
+    {
+        const QString name = QStringLiteral("store-figures-parts");
+        {
+            QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            database.setDatabaseName(path);
+            Require(database.open(), "the store's parts cannot be read");
+            QSqlQuery query(database);
+            query.exec(QStringLiteral("SELECT CASE WHEN name LIKE 'search%' THEN 'the full-text index' "
+                                      "WHEN name IN ('bodies', 'dictionaries') THEN 'the bodies' "
+                                      "ELSE 'the entries, the feeds and their indexes' END, sum(pgsize) "
+                                      "FROM dbstat GROUP BY 1 ORDER BY 1"));
+            while (query.next())
+                parts.append(
+                    {query.value(0).toString().toStdString(), query.value(1).toDouble() / (kFeeds * kEntriesPerFeed)});
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
     const int entries = kFeeds * kEntriesPerFeed;
     const double bytesPerEntry = double(StoreBytes(path)) / entries;
     const double rawPerEntry = rawBytes / entries;
@@ -267,6 +295,8 @@ void ArchiveFigures(const QString &folder, int turns)
     table.row({"raw bytes of title and body per entry", Report::Number(rawPerEntry, 0), "—"});
     table.row({"store bytes per entry, index included", Report::Number(bytesPerEntry, 0), "—"});
     table.row({"  store / raw", Ratio(bytesPerEntry / rawPerEntry), Report::Goal(bytesPerEntry / rawPerEntry, 1.5)});
+    for (const auto &[part, bytes] : parts)
+        table.row({"  of which " + part, Report::Number(bytes, 0), "—"});
     table.row({"open the archive to its first page (ms), min / median / max", Report::Spread(opening, 1),
                Report::Goal(Median(opening), 150, " ms")});
     {
