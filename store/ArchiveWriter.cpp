@@ -36,6 +36,7 @@ struct Statements {
     QSqlQuery entry;
     QSqlQuery insertBody;
     QSqlQuery markBody;
+    QSqlQuery describe;
     QSqlQuery index;
     QSqlQuery unindex;
 
@@ -44,6 +45,7 @@ struct Statements {
           entry(Prepare(database, QStringLiteral("SELECT title, body_state, indexed FROM entries WHERE id = ?"))),
           insertBody(Prepare(database, QStringLiteral("INSERT OR REPLACE INTO bodies (id, body) VALUES (?, ?)"))),
           markBody(Prepare(database, QStringLiteral("UPDATE entries SET body_state = ?, indexed = ? WHERE id = ?"))),
+          describe(Prepare(database, QStringLiteral("UPDATE entries SET link = ?, published = ? WHERE id = ?"))),
           index(Prepare(database, QStringLiteral("INSERT INTO search (rowid, text) VALUES (?, ?)"))),
           unindex(Prepare(database, QStringLiteral("INSERT INTO search (search, rowid, text) VALUES ('delete', ?, ?)")))
     {
@@ -69,6 +71,13 @@ struct Statements {
         unindex.bindValue(0, id);
         unindex.bindValue(1, text);
         Run(unindex);
+    }
+    void setLinkAndDate(const ArchiveJob &job)
+    {
+        describe.bindValue(0, job.link ? TextValue(*job.link) : QVariant());
+        describe.bindValue(1, TextValue(job.published));
+        describe.bindValue(2, job.id);
+        Run(describe);
     }
     void setStates(EntryId id, BodyState body, IndexedState indexed)
     {
@@ -98,6 +107,7 @@ void WriteJob(Statements &statements, const ArchiveJob &job, bool roomForBodies)
     const BodyState state = BodyState(statements.entry.value(1).toInt());
     const IndexedState indexed = IndexedState(statements.entry.value(2).toInt());
     statements.entry.finish();
+    statements.setLinkAndDate(job);
     if (!job.body.isEmpty() && state == BodyState::NotYetFetched) {
         if (indexed == IndexedState::Title)
             statements.takeFromIndex(job.id, title);
@@ -305,13 +315,17 @@ void ArchiveWriter::run()
     for (;;) {
         std::unique_lock lock(mutex_);
         const auto hasWork = [this] { return !queue_.empty() || dropped_ || backlog_; };
+        // Closing does not wait on a store that just refused: it would
+        // refuse again.
+        if (stopping_ && retryMs > 0)
+            break;
         if (!hasWork() || retryMs > 0) {
             working_ = false;
             idle_.notify_all();
             const auto woken = [&] { return stopping_ || (retryMs == 0 && hasWork()); };
-            if (retryMs > 0)
-                wake_.wait_for(lock, std::chrono::milliseconds(retryMs), woken);
-            else
+            if (retryMs > 0 && wake_.wait_for(lock, std::chrono::milliseconds(retryMs), woken) && stopping_)
+                break;
+            if (retryMs == 0)
                 wake_.wait(lock, woken);
             retryMs = 0;
         }

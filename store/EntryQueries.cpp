@@ -46,12 +46,19 @@ KeptKey KeyOf(const QSqlQuery &row, int column)
 QString InsertStatement(qsizetype rows)
 {
     // The feed and the time come first, once for all the rows.
-    QString statement = QStringLiteral("INSERT INTO entries (feed, first_seen, key, long_hash, title, link, published) "
-                                       "SELECT ?, ?, column1, column2, column3, column4, column5 "
-                                       "FROM (VALUES (?, ?, ?, ?, ?)");
+    QString statement = QStringLiteral("INSERT INTO entries (feed, first_seen, key, long_hash, title) "
+                                       "SELECT ?, ?, column1, column2, column3 FROM (VALUES (?, ?, ?)");
     for (qsizetype row = 1; row < rows; ++row)
-        statement += QStringLiteral(", (?, ?, ?, ?, ?)");
+        statement += QStringLiteral(", (?, ?, ?)");
     return statement + QLatin1Char(')');
+}
+
+ArchiveJob JobOf(EntryId id, const SeenEntry &entry, const KeptKey &key)
+{
+    // Most feeds' keys are their links: such a link is kept once.
+    const bool linkIsKey = entry.link == entry.key && !key.longHash;
+    return {id, entry.title, entry.body, linkIsKey ? std::nullopt : std::optional<QString>(entry.link),
+            entry.published};
 }
 
 // Writes the entries at the positions given, in that order, and returns
@@ -75,14 +82,10 @@ QList<EntryId> InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 n
         for (qsizetype row = 0; row < rows; ++row) {
             const qsizetype index = fresh.at(from + row);
             const SeenEntry &entry = entries.at(index);
-            const int first = int(2 + 5 * row);
+            const int first = int(2 + 3 * row);
             insert.bindValue(first, TextValue(keys.at(index).text));
             insert.bindValue(first + 1, HashValue(keys.at(index)));
             insert.bindValue(first + 2, TextValue(entry.title));
-            // Most feeds' keys are their links: such a link is kept once.
-            insert.bindValue(first + 3,
-                             entry.link == entry.key && !keys.at(index).longHash ? QVariant() : TextValue(entry.link));
-            insert.bindValue(first + 4, TextValue(entry.published));
         }
         Run(insert);
         const EntryId last = insert.lastInsertId().toLongLong();
@@ -173,7 +176,7 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
             // The archive is still to write its body, or its title in the
             // index.
             if ((found->flags & kNotIndexed) || (!entry.body.isEmpty() && (found->flags & kNotFetched)))
-                recording.jobs.append({found->id, entry.title, entry.body});
+                recording.jobs.append(JobOf(found->id, entry, keys.at(index)));
             continue;
         }
         recorded.unread[index] = true;
@@ -191,7 +194,7 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
         for (qsizetype at = 0; at < fresh.size(); ++at) {
             const qsizetype index = fresh.at(at);
             idOf.insert(keys.at(index), ids.at(at));
-            recording.jobs.append({ids.at(at), entries.at(index).title, entries.at(index).body});
+            recording.jobs.append(JobOf(ids.at(at), entries.at(index), keys.at(index)));
         }
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))

@@ -17,11 +17,15 @@ namespace Tovrel {
 // 1970 UTC. These throw SqlFailure.
 
 // An entry whose body or place in the index the archive is still to
-// write, with what it writes there.
+// write, with what it writes there: its body and title, and its link and
+// publication date (the marks do not need them, and the caller does not
+// wait for them).
 struct ArchiveJob {
     EntryId id = 0;
     QString title;
     QString body;
+    std::optional<QString> link; // none: the link is the key
+    QString published;
 };
 
 struct Recording {
