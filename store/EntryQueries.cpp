@@ -95,16 +95,23 @@ QList<EntryId> InsertEntries(const QSqlDatabase &database, qint64 feed, qint64 n
     return ids;
 }
 
-// Keeps the newest entries of a feed, and its starred ones.
-void KeepNewest(const QSqlDatabase &database, qint64 feed, int count)
+// Keeps the newest count entries of a feed, and its starred ones.
+void KeepNewest(const QSqlDatabase &database, qint64 feed, qsizetype count)
 {
+    if (count == 0) {
+        QSqlQuery prune = Prepare(database, QStringLiteral("DELETE FROM entries WHERE feed = ? AND starred = 0"));
+        prune.addBindValue(feed);
+        Run(prune);
+        return;
+    }
+    // Fewer entries than count: the newest to keep is none, and none go.
     QSqlQuery prune = Prepare(database,
                               QStringLiteral("DELETE FROM entries WHERE feed = ? AND starred = 0 AND id < "
-                                             "(SELECT id FROM entries WHERE feed = ? "
-                                             "ORDER BY id DESC LIMIT 1 OFFSET ?)"));
+                                             "coalesce((SELECT id FROM entries WHERE feed = ? "
+                                             "ORDER BY id DESC LIMIT 1 OFFSET ?), 0)"));
     prune.addBindValue(feed);
     prune.addBindValue(feed);
-    prune.addBindValue(std::max(count, 1) - 1);
+    prune.addBindValue(qint64(count) - 1);
     Run(prune);
 }
 
@@ -189,6 +196,15 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
     if (!fresh.isEmpty()) {
         for (qsizetype &index : fresh)
             index = freshAt.value(keys.at(index));
+        // Past the limit of entries of the feed the oldest go, before the
+        // new ones are written: the pages they free take the new ones, and
+        // the file does not grow by what it is about to free. A feed that
+        // lists more entries than the limit keeps as many as it lists: else
+        // those past the limit would come back new each time.
+        const qsizetype kept = std::max(qsizetype(limits.entriesPerFeed), entries.size());
+        recording.pruned = knownCount + fresh.size() > kept;
+        if (recording.pruned)
+            KeepNewest(database, row.id, kept - fresh.size());
         const QList<EntryId> ids = InsertEntries(database, row.id, now, entries, keys, fresh);
         QHash<KeptKey, EntryId> idOf;
         for (qsizetype at = 0; at < fresh.size(); ++at) {
@@ -199,12 +215,6 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))
                 recorded.ids[index] = idOf.value(keys.at(index));
-        // A feed that lists more entries than the limit keeps as many as it
-        // lists: else those past the limit would come back new each time.
-        const qsizetype kept = std::max(qsizetype(limits.entriesPerFeed), entries.size());
-        recording.pruned = knownCount + fresh.size() > kept;
-        if (recording.pruned)
-            KeepNewest(database, row.id, int(kept));
     }
     recorded.unreadCount = UnreadCountOf(database, feed);
     transaction.commit();
