@@ -3,6 +3,7 @@
 #include "store/SearchText.h"
 #include "store/SqlStatement.h"
 
+#include <QCoreApplication>
 #include <QSqlDriver>
 #include <QVariant>
 #include <sqlite3.h>
@@ -11,6 +12,10 @@
 namespace Tovrel {
 
 namespace {
+
+struct TokenizerText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Store)
+};
 
 using TokenCallback = int (*)(void *, int, const char *, int, int, int);
 
@@ -109,7 +114,7 @@ void RegisterSearchTokenizer(const QSqlDatabase &database)
     sqlite3 *connection = HandleOf(database);
     fts5_api *api = connection ? Fts5Of(connection) : nullptr;
     if (!api)
-        throw SqlFailure{SQLITE_ERROR, QStringLiteral("SQLite has no full-text search (FTS5)")};
+        throw SqlFailure{SQLITE_ERROR, TokenizerText::tr("the SQLite library has no full-text search (FTS5)")};
     static fts5_tokenizer tokenizer{Create, Delete, Tokenize};
     const int result = api->xCreateTokenizer(api, kSearchTokenizer, nullptr, &tokenizer, nullptr);
     if (result != SQLITE_OK)

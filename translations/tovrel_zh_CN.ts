@@ -587,6 +587,10 @@
         <source>The record of the entries you have read cannot be written for now (%1: %2). What you read meanwhile is kept, and written once it can be</source>
         <translation>你读过哪些日志的记录暂时无法写入（%1：%2）。这期间读过的日志会先记在内存里，等能写入时再写入</translation>
     </message>
+    <message>
+        <source>the SQLite library has no full-text search (FTS5)</source>
+        <translation>SQLite 库没有全文检索功能（FTS5）</translation>
+    </message>
 </context>
 <context>
     <name>Tovrel::WatchCommands</name>
