@@ -300,6 +300,42 @@ private slots:
         QCOMPARE(AllTitles(store, query), QStringList{"没有正文"});
     }
 
+    // Once the store has bodies enough, a dictionary is trained on them and
+    // later bodies are packed with it; every body reads back as given, by
+    // this store and by one opened later.
+    void bodiesArePackedWithTheStoresOwnDictionary()
+    {
+        const auto bodyOf = [](int n) {
+            return QStringLiteral("<p>今天和朋友去吃了重庆火锅，第%1次。</p><p>晚上回家写日志。</p>").arg(n);
+        };
+        QList<SeenEntry> entries;
+        const int count = int(BodyPacker::kTrainingBodies) + 100;
+        for (int n = 0; n < count; ++n)
+            entries.append({QString::number(n), QStringLiteral("第%1篇").arg(n), "", "", bodyOf(n)});
+        QList<EntryId> ids;
+        {
+            EntryStore store(path_, clock());
+            ids = store.record(kFeed, entries.mid(0, int(BodyPacker::kTrainingBodies))).ids;
+            QVERIFY(store.finishArchiving());
+            ids += store.record(kFeed, entries).ids.mid(BodyPacker::kTrainingBodies);
+            QVERIFY(store.finishArchiving());
+            QCOMPARE(store.entry(ids.back())->body, bodyOf(count - 1));
+        }
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM dictionaries")).toInt(), 1);
+        const int packedAlone =
+            ValueOf(path_, QStringLiteral("SELECT length(body) FROM bodies WHERE id = %1").arg(ids.at(0))).toInt();
+        const int packedWithDictionary =
+            ValueOf(path_, QStringLiteral("SELECT length(body) FROM bodies WHERE id = %1").arg(ids.back())).toInt();
+        QVERIFY2(packedWithDictionary * 2 < packedAlone,
+                 qPrintable(QStringLiteral("%1 against %2").arg(packedWithDictionary).arg(packedAlone)));
+        EntryStore store(path_, clock());
+        QCOMPARE(store.entry(ids.at(0))->body, bodyOf(0));
+        QCOMPARE(store.entry(ids.back())->body, bodyOf(count - 1));
+        ArchiveQuery query;
+        query.text = QStringLiteral("火锅 第%1次").arg(count - 1);
+        QCOMPARE(AllTitles(store, query), QStringList{QStringLiteral("第%1篇").arg(count - 1)});
+    }
+
     // A body past 1 MiB is kept cut there, between characters.
     void aLargeBodyIsKeptCut()
     {
