@@ -1,5 +1,6 @@
 #include "store/SqlConnection.h"
 
+#include "store/SearchTokenizer.h"
 #include "store/SqlStatement.h"
 #include "store/StoreProblem.h"
 
@@ -60,6 +61,7 @@ SqlConnection::SqlConnection(const QString &path) : name_(UniqueName())
         // not.
         Run(database_, QStringLiteral("PRAGMA synchronous = NORMAL"));
         Run(database_, QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+        RegisterSearchTokenizer(database_);
     } catch (...) {
         close();
         throw;

@@ -56,9 +56,9 @@ QVariant ValueOf(const QSqlDatabase &database, const QString &statement)
     return query.value(0);
 }
 
-Transaction::Transaction(const QSqlDatabase &database) : database_(database)
+Transaction::Transaction(const QSqlDatabase &database, Kind kind) : database_(database)
 {
-    Run(database_, QStringLiteral("BEGIN IMMEDIATE"));
+    Run(database_, kind == Kind::Write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction()

@@ -49,13 +49,18 @@ bool NextRow(QSqlQuery &query);
 // The first column of the first row a statement without values gives.
 QVariant ValueOf(const QSqlDatabase &database, const QString &statement);
 
-// A write transaction that holds the write lock from its start: another
-// copy of the program writing at the same moment waits for the lock here,
-// within the busy timeout, instead of failing halfway through. Rolled back
-// unless committed.
+// A write transaction holds the write lock from its start: another copy of
+// the program writing at the same moment waits for the lock here, within
+// the busy timeout, instead of failing halfway through. A read
+// transaction sees one state of the store throughout. Rolled back unless
+// committed.
 class Transaction {
 public:
-    explicit Transaction(const QSqlDatabase &database);
+    // A transaction that only reads, and waits for no writer, or one that
+    // writes.
+    enum class Kind { Read, Write };
+
+    explicit Transaction(const QSqlDatabase &database, Kind kind = Kind::Write);
     ~Transaction();
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;

@@ -42,6 +42,15 @@ void PrepareStoreFiles(const QString &path)
     if (!QDir().mkpath(QFileInfo(folder).absolutePath())
         || (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST))
         throw UnavailableProblem(path, FolderReason());
+    // Another user, or anyone who may write to the folder, could put their
+    // own file or link in the store's place, or take the user's away.
+    struct stat folderStatus {};
+    if (::stat(QFile::encodeName(folder).constData(), &folderStatus) != 0)
+        throw UnavailableProblem(path, SystemErrorText(errno));
+    if (folderStatus.st_uid != ::geteuid())
+        throw UnavailableProblem(path, StoreText::tr("its folder %1 belongs to another user").arg(folder));
+    if (folderStatus.st_mode & (S_IWGRP | S_IWOTH))
+        throw UnavailableProblem(path, StoreText::tr("others may write to its folder %1").arg(folder));
     // Not blocking: a pipe in the file's place would hold the window.
     const int file =
         ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);

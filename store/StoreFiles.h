@@ -7,7 +7,8 @@ namespace Tovrel {
 
 // Makes the store's folder, if it is not there, as one only the user may
 // enter, and its database file, or takes the one there, as one only the
-// user may read or write; SQLite gives the file's log and shared-memory
+// user may read or write; a folder there already that belongs to another
+// user, or that others may write to, is refused; SQLite gives the file's log and shared-memory
 // index the file's permissions. A link in the file's place is not
 // followed. Throws the problem of an unavailable store.
 void PrepareStoreFiles(const QString &path);

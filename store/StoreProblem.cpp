@@ -19,9 +19,20 @@ struct StoreText {
 Error UnavailableProblem(const QString &path, const QString &reason)
 {
     const QString message = path.isEmpty()
-        ? StoreText::tr("The entries you have read cannot be remembered: %1").arg(reason)
-        : StoreText::tr("The entries you have read cannot be remembered: %1: %2").arg(path, reason);
+        ? StoreText::tr("The entries you read will not be remembered until the program is started again: %1")
+              .arg(reason)
+        : StoreText::tr("The entries you read will not be remembered until the program is started again: %1: %2")
+              .arg(path, reason);
     return Error(Error::Kind::File, message, path, reason);
+}
+
+Error WaitingProblem(const QString &path, const QString &reason)
+{
+    return Error(Error::Kind::File,
+                 StoreText::tr("The record of the entries you have read cannot be written for now (%1: %2). What "
+                               "you read meanwhile is kept, and written once it can be")
+                     .arg(path, reason),
+                 path, reason);
 }
 
 Error MovedAsideProblem(const QString &path, const QString &reason, const QString &movedTo)

@@ -583,14 +583,6 @@
 <context>
     <name>Tovrel::Store</name>
     <message>
-        <source>The entries you have read cannot be remembered: %1</source>
-        <translation>无法记住你读过哪些日志：%1</translation>
-    </message>
-    <message>
-        <source>The entries you have read cannot be remembered: %1: %2</source>
-        <translation>无法记住你读过哪些日志：%1：%2</translation>
-    </message>
-    <message>
         <source>The record of the entries you have read was damaged (%1: %2). It was moved to %3 and a new record begun: entries read before count as unread again</source>
         <translation>你读过哪些日志的记录已损坏（%1：%2）。它已被移到 %3，并开始了一份新的记录：以前读过的日志重新算作未读</translation>
     </message>
@@ -641,6 +633,30 @@
     <message>
         <source>the write-ahead log of the damaged record, %1, cannot be moved aside</source>
         <translation>无法移开已损坏记录的预写式日志文件 %1</translation>
+    </message>
+    <message>
+        <source>its folder %1 belongs to another user</source>
+        <translation>它所在的文件夹 %1 属于另一个用户</translation>
+    </message>
+    <message>
+        <source>others may write to its folder %1</source>
+        <translation>其他人可以写入它所在的文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The entries you read will not be remembered until the program is started again: %1</source>
+        <translation>在程序重新启动之前，无法记住你读过哪些日志：%1</translation>
+    </message>
+    <message>
+        <source>The entries you read will not be remembered until the program is started again: %1: %2</source>
+        <translation>在程序重新启动之前，无法记住你读过哪些日志：%1：%2</translation>
+    </message>
+    <message>
+        <source>The record of the entries you have read cannot be written for now (%1: %2). What you read meanwhile is kept, and written once it can be</source>
+        <translation>你读过哪些日志的记录暂时无法写入（%1：%2）。这期间读过的日志会先记在内存里，等能写入时再写入</translation>
+    </message>
+    <message>
+        <source>the SQLite library has no full-text search (FTS5)</source>
+        <translation>SQLite 库没有全文检索功能（FTS5）</translation>
     </message>
 </context>
 <context>

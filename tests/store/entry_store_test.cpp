@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Tovrel;
 
@@ -96,6 +97,29 @@ void GarblePage(const QString &path, int page, int from = 0)
         qFatal("cannot open %s", qPrintable(path));
     file.write(QByteArray(pageSize - from, '\xa5'));
 }
+
+// Another connection holding the store's write lock while it lives, as
+// another copy of the program writing at length.
+class HeldBusy {
+public:
+    explicit HeldBusy(const QString &path)
+    {
+        database_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("held-busy"));
+        database_.setDatabaseName(path);
+        if (!database_.open() || !QSqlQuery(database_).exec(QStringLiteral("BEGIN IMMEDIATE")))
+            qFatal("cannot hold %s", qPrintable(path));
+    }
+    ~HeldBusy()
+    {
+        QSqlQuery(database_).exec(QStringLiteral("ROLLBACK"));
+        database_.close();
+        database_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("held-busy"));
+    }
+
+private:
+    QSqlDatabase database_;
+};
 
 int ModeOf(const QString &path)
 {
@@ -394,6 +418,8 @@ private slots:
         QTest::newRow("the file is a link") << "{work}/link";
         QTest::newRow("the file is a pipe") << "{work}/pipe";
         QTest::newRow("no folder for it") << "";
+        QTest::newRow("a folder others may write to") << "{work}/shared/entries.sqlite";
+        QTest::newRow("a folder of another user") << "{work}/others/entries.sqlite";
     }
     void anUnusablePlaceLeavesNoStore()
     {
@@ -402,6 +428,13 @@ private slots:
         QVERIFY(QDir(work_->path()).mkdir(QStringLiteral("folder")));
         QVERIFY(QFile::link(path_, work_->filePath(QStringLiteral("link"))));
         QVERIFY(::mkfifo(QFile::encodeName(work_->filePath(QStringLiteral("pipe"))).constData(), 0600) == 0);
+        const QString shared = work_->filePath(QStringLiteral("shared"));
+        const QString others = work_->filePath(QStringLiteral("others"));
+        QVERIFY(QDir().mkdir(shared) && QDir().mkdir(others));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0777) == 0);
+        if (place.contains(QLatin1StringView("others"))
+            && ::chown(QFile::encodeName(others).constData(), 65534, 65534) != 0)
+            QSKIP("only the administrator can give a folder to another user");
         place.replace(QStringLiteral("{work}"), work_->path());
 
         EntryStore store(place, clock());
@@ -443,28 +476,118 @@ private slots:
         QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 
-    // A store kept busy by another writer beyond the busy timeout gives up
-    // its marks and leaves the file whole.
-    void aStoreHeldBusyTooLongGivesUp()
+    // A store another writer keeps busy past the busy timeout gives up
+    // nothing: the marks made meanwhile are kept in memory, answered as if
+    // written, and written once it is free and the time to try again has
+    // come.
+    void aBusyStoreKeepsTheMarksForLater()
     {
         EntryStore store(path_, clock());
-        store.record(QStringLiteral("feed"), EntriesOf({"a", "b"}));
+        const QString feed = QStringLiteral("feed");
+        const RecordedFeed recorded = store.record(feed, EntriesOf({"a", "b", "c"}));
         {
-            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-            other.setDatabaseName(path_);
-            QVERIFY(other.open());
-            QSqlQuery hold(other);
-            QVERIFY(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
-            store.markRead(QStringLiteral("feed"), QStringLiteral("a"));
-            QVERIFY(hold.exec(QStringLiteral("ROLLBACK")));
+            HeldBusy busy(path_);
+            const MarkAnswer read = store.markRead(recorded.ids.at(0));
+            QVERIFY(read.found);
+            QCOMPARE(read.marks, (EntryMarks{true, false}));
+            QCOMPARE(read.unreadCount, 2);
+            QCOMPARE(store.star(recorded.ids.at(1)).marks, (EntryMarks{false, true}));
+            const RecordedFeed later = store.record(feed, EntriesOf({"d", "a", "b", "c"}));
+            QCOMPARE(later.newKeys, QStringList{"d"});
+            QCOMPARE(later.unread, (QList<bool>{true, false, true, true}));
+            QCOMPARE(later.ids.at(0), EntryId(0)); // not written yet
+            QCOMPARE(later.ids.at(1), recorded.ids.at(0));
+            QCOMPARE(later.unreadCount, 3);
+            store.markRead(feed, QStringLiteral("d"));
+            QCOMPARE(store.unreadCounts(), (QHash<QString, int>{{feed, 2}}));
+            QCOMPARE(store.unreadCount(feed), 2);
+            QVERIFY(store.available());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("other"));
-        QVERIFY(!store.available());
-        const std::optional<Error> problem = store.takeProblem();
-        QVERIFY(problem);
-        QCOMPARE(problem->kind(), Error::Kind::File);
+        // Free, but not yet time to try again: nothing is written.
+        store.markUnread(recorded.ids.at(2));
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE read_at IS NOT NULL")).toInt(), 0);
+        QCOMPARE(store.unreadCount(feed), 2);
+
+        now_ = now_.addMSecs(EntryStore::kLastBackOffMs);
+        const RecordedFeed written = store.record(feed, EntriesOf({"d", "a", "b", "c"}));
+        QVERIFY(written.ids.at(0) > recorded.ids.at(0));
+        QCOMPARE(written.unread, (QList<bool>{false, false, true, true}));
+        QCOMPARE(written.unreadCount, 2);
+        QCOMPARE(Rows(path_, QStringLiteral("SELECT key, read_at IS NOT NULL, starred FROM entries ORDER BY key")),
+                 (QList<QVariantList>{{"a", 1, 0}, {"b", 0, 1}, {"c", 0, 0}, {"d", 1, 0}}));
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT unread FROM feeds")).toInt(), 2);
+        QVERIFY(!store.takeProblem());
         QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        QCOMPARE(EntryStore(path_, clock()).unreadCount(QStringLiteral("feed")), 2);
+    }
+
+    // A store busy as it opens is opened later, not given up.
+    void aStoreBusyAtItsOpeningOpensLater()
+    {
+        // A store of the first version must be brought up to date, which
+        // takes the write lock.
+        Rows(path_,
+             QStringLiteral("PRAGMA journal_mode = WAL;"
+                            "CREATE TABLE feeds (id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE);"
+                            "CREATE TABLE entries (feed INTEGER NOT NULL REFERENCES feeds (id), "
+                            "hash INTEGER NOT NULL, key TEXT NOT NULL, title TEXT NOT NULL, "
+                            "first_seen INTEGER NOT NULL, read_at INTEGER, "
+                            "PRIMARY KEY (feed, hash)) WITHOUT ROWID;"
+                            "INSERT INTO feeds VALUES (1, 'feed');"
+                            "INSERT INTO entries VALUES (1, %1, 'a', 'A', 1000, NULL);"
+                            "PRAGMA user_version = 1")
+                 .arg(EntryHash(QStringLiteral("a"))));
+        std::unique_ptr<EntryStore> store;
+        {
+            HeldBusy busy(path_);
+            store = std::make_unique<EntryStore>(path_, clock());
+            QVERIFY(store->available());
+            store->markAllRead(QStringLiteral("feed"));
+            QCOMPARE(store->unreadCounts(), (QHash<QString, int>()));
+        }
+        QVERIFY(!store->takeProblem());
+        now_ = now_.addMSecs(EntryStore::kLastBackOffMs);
+        store->markRead(QStringLiteral("feed"), QStringLiteral("a"));
+        QVERIFY(store->available());
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE read_at IS NULL")).toInt(), 0);
+    }
+
+    // Keys are kept to their first 256 bytes and a hash of the whole: long
+    // keys that begin alike are still different entries.
+    void longKeysAreKeptShort()
+    {
+        EntryStore store(path_, clock());
+        const QString common = QStringLiteral("http://user.example/") + QStringLiteral("日").repeated(100);
+        const QStringList keys{common + QStringLiteral("1") + QString(700, QLatin1Char('x')),
+                               common + QStringLiteral("2") + QString(700, QLatin1Char('x')), QStringLiteral("short")};
+        QCOMPARE(store.record(QStringLiteral("feed"), EntriesOf(keys)).newKeys, keys);
+        const RecordedFeed again = store.record(QStringLiteral("feed"), EntriesOf(keys));
+        QCOMPARE(again.newKeys, QStringList());
+        store.markRead(QStringLiteral("feed"), keys.at(1));
+        QCOMPARE(store.record(QStringLiteral("feed"), EntriesOf(keys)).unread, (QList<bool>{true, false, true}));
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT max(length(CAST(key AS BLOB))) FROM entries")).toInt(), 254);
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE long_hash IS NOT NULL")).toInt(), 2);
+    }
+
+    // A feed keeps its newest entries up to the limit, and its starred ones;
+    // one that lists more keeps those it lists.
+    void aFeedKeepsItsNewestEntries()
+    {
+        StoreLimits limits;
+        limits.entriesPerFeed = 3;
+        EntryStore store(path_, clock(), limits);
+        const QString feed = QStringLiteral("feed");
+        store.star(store.record(feed, EntriesOf({"1"})).ids.at(0));
+        store.record(feed, EntriesOf({"2"}));
+        store.record(feed, EntriesOf({"5", "4", "3"}));
+        QCOMPARE(Rows(path_, QStringLiteral("SELECT key FROM entries ORDER BY id")),
+                 (QList<QVariantList>{{"1"}, {"3"}, {"4"}, {"5"}}));
+        QCOMPARE(store.unreadCount(feed), 4);
+        const RecordedFeed listed = store.record(feed, EntriesOf({"7", "6", "5", "4", "3"}));
+        QCOMPARE(listed.unread, (QList<bool>{true, true, true, true, true}));
+        QCOMPARE(Rows(path_, QStringLiteral("SELECT key FROM entries ORDER BY id")),
+                 (QList<QVariantList>{{"1"}, {"3"}, {"4"}, {"5"}, {"6"}, {"7"}}));
+        QCOMPARE(store.record(feed, EntriesOf({"7", "6", "5", "4", "3"})).newKeys, QStringList());
+        QCOMPARE(store.record(QStringLiteral("other"), EntriesOf({"a", "b", "c"})).newKeys.size(), 3);
     }
 
     // The folder the environment names; a relative XDG_STATE_HOME is

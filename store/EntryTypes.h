@@ -1,0 +1,124 @@
+#pragma once
+
+#include "store/SearchTerms.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace Tovrel {
+
+// An entry's number in the store: given as the store first sees it, so
+// that a later entry has a larger one; never 0.
+using EntryId = qint64;
+
+// An entry as its feed lists it. The key is what tells it from the feed's
+// other entries over time: its guid, else its link, else its title and
+// publication date together.
+struct SeenEntry {
+    // The fields after the title are optional: a caller that lists titles
+    // alone keeps marks, not an archive.
+    SeenEntry() = default;
+    SeenEntry(QString entryKey, QString entryTitle, QString entryLink = {}, QString entryPublished = {},
+              QString entryBody = {})
+        : key(std::move(entryKey)), title(std::move(entryTitle)), link(std::move(entryLink)),
+          published(std::move(entryPublished)), body(std::move(entryBody))
+    {
+    }
+
+    QString key;
+    QString title;
+    QString link;
+    QString published; // the publication date as the feed writes it
+    QString body;      // the description as the feed gives it (HTML); empty: none given
+};
+
+// What recording a feed's entries found.
+struct RecordedFeed {
+    bool firstTime = false; // the feed had never been recorded before: its entries all start unread
+    QStringList newKeys;    // the keys this recording saw first, in the order given
+    QList<bool> unread;     // for each entry given, in order: not read yet
+    // For each entry given, in order, its number; 0 for a new entry the
+    // store could not write yet (another copy of the program kept it busy):
+    // a later recording gives it, and meanwhile it is marked by its key.
+    QList<EntryId> ids;
+    int unreadCount = 0; // the feed's unread entries in the store, after the recording
+};
+
+struct EntryMarks {
+    bool read = false;
+    bool starred = false;
+    friend bool operator==(const EntryMarks &, const EntryMarks &) = default;
+};
+
+// What the caller redraws after marking an entry: the entry's marks and its
+// feed's unread count. Both empty for an entry the store does not hold.
+struct MarkAnswer {
+    bool found = false;
+    EntryMarks marks;
+    int unreadCount = 0;
+};
+
+enum class BodyState {
+    NotYetFetched, // no recording has given it yet
+    Kept,
+    Cut,         // kept cut at kMaxBodyBytes
+    NoLongerKept // dropped to keep the store under its ceiling
+};
+
+// An entry as the archive lists it.
+struct ArchiveLine {
+    EntryId id = 0;
+    QString feed;
+    QString feedTitle; // the feed's title as last seen
+    QString title;
+    QDateTime firstSeen;
+    EntryMarks marks;
+};
+
+// An entry whole, as the archive shows it.
+struct ArchivedEntry {
+    ArchiveLine line;
+    QString link;
+    QString published;
+    BodyState bodyState = BodyState::NotYetFetched;
+    QString body;
+};
+
+enum class FeedScope {
+    All,
+    One,      // the feed ArchiveQuery::feed
+    Unwatched // the feeds no longer watched
+};
+
+// What the archive lists: the entries that match the text (SearchTerms),
+// of the feeds chosen, unread or starred only if asked.
+struct ArchiveQuery {
+    QString text;
+    FeedScope scope = FeedScope::All;
+    QString feed;
+    bool unreadOnly = false;
+    bool starredOnly = false;
+};
+
+// A page of the archive, newest first. next is where the following page
+// begins (pass it as before); 0 when there is none. A page may hold fewer
+// lines than asked for, none even, with a next: a search that checks each
+// entry found checks a bounded number a page, so that each page comes at
+// once.
+struct ArchivePage {
+    QList<ArchiveLine> lines;
+    EntryId next = 0;
+    SearchTerms terms; // the text as the search understood it, for highlighting
+};
+
+// What a conditional fetch of a feed sends: the validators its last answer
+// gave.
+struct FetchValidators {
+    QString etag;
+    QString lastModified;
+    friend bool operator==(const FetchValidators &, const FetchValidators &) = default;
+};
+
+} // namespace Tovrel

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "store/EntryQueries.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <variant>
+
+namespace Tovrel {
+
+// The changes the store could not write yet (another copy of the program
+// kept it busy, the disk refused), in the order they were made, until
+// they are written; the store's answers meanwhile are what they would be
+// with them written. A change to what an earlier change changed takes its
+// place, so that what waits grows only with the entries and feeds the user
+// touches; a feed's recordings waiting are one, of its entries at most.
+class PendingChanges {
+public:
+    struct Mark {
+        MarkChange change;
+        EntryId id;
+        QString feed; // the entry's feed, where it could be read
+    };
+    struct KeyRead {
+        QString feed;
+        KeptKey key;
+    };
+    struct FeedRead {
+        QString feed;
+    };
+    struct Recording {
+        QString feed;
+        QList<SeenEntry> entries;
+    };
+    using Change = std::variant<Mark, KeyRead, FeedRead, Recording>;
+    struct Timed {
+        Change change;
+        qint64 at; // when it was made, in milliseconds since 1970 UTC
+    };
+
+    // An entry of a feed with the changes applied: 0 for one that is only
+    // in a recording waiting.
+    struct EntryState {
+        EntryId id = 0;
+        EntryMarks marks;
+    };
+
+    explicit PendingChanges(int entriesPerFeed) : entriesPerFeed_(entriesPerFeed) {}
+
+    bool isEmpty() const { return changes_.isEmpty(); }
+    void add(Change change, qint64 at);
+    QList<Timed> take() { return std::exchange(changes_, {}); }
+    // Puts back, before any made since, changes that could not be written.
+    void putBack(QList<Timed> changes) { changes_ = std::move(changes) + changes_; }
+
+    // The feeds the changes touch, where they are known.
+    QSet<QString> feeds() const;
+    // Whether a recording of the feed waits.
+    bool records(const QString &feed) const;
+    // A feed's entries as the store holds them, with the changes applied.
+    QHash<KeptKey, EntryState> applied(const QString &feed, const QList<KnownEntry> &known) const;
+    // An entry's marks as the store holds them, with the changes applied.
+    EntryMarks applied(EntryId id, const QString &feed, EntryMarks marks) const;
+
+private:
+    QList<Timed> changes_;
+    int entriesPerFeed_;
+};
+
+int UnreadIn(const QHash<KeptKey, PendingChanges::EntryState> &entries);
+
+} // namespace Tovrel
