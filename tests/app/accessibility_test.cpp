@@ -12,7 +12,6 @@
 #include <QAccessible>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 
 using namespace Tovrel;
 
@@ -68,12 +67,6 @@ QStringList ToolTips(TForm1 &form)
     }
     tips.removeAll(QString());
     return tips;
-}
-
-// What Qt shows of a tooltip: rich text rendered, plain text as it stands.
-QString ShownOf(const QString &tip)
-{
-    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
 // Whether a tooltip taken as rich text would show a picture.
@@ -234,7 +227,7 @@ private slots:
         for (const QString &tip : tips) {
             QVERIFY2(!ShowsAPicture(tip), qPrintable(tip));
             if (tip.contains(QLatin1String("Heading"))) {
-                QVERIFY2(ShownOf(tip).contains(QLatin1String("<h1>")), qPrintable(tip));
+                QVERIFY2(ShownToolTip(tip).contains(QLatin1String("<h1>")), qPrintable(tip));
                 ++withMarkup;
             }
         }

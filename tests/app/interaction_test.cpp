@@ -179,7 +179,7 @@ private slots:
 
         for (const auto &[label, whole] : {std::pair{form.Label2, title}, std::pair{form.Label3, link}}) {
             QCOMPARE(label->caption(), whole);
-            QCOMPARE(label->toolTip(), whole);
+            QCOMPARE(ShownToolTip(label->toolTip()), whole);
             QVERIFY(label->text().endsWith(QChar(0x2026)));
             QVERIFY(whole.startsWith(label->text().chopped(1)));
             QVERIFY(label->geometry().right() < form.width());

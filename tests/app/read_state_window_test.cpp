@@ -51,7 +51,7 @@ QStringList ToolTips(const ListBox *list)
 {
     QStringList tips;
     for (int row = 0; row < list->count(); ++row)
-        tips << list->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        tips << ShownToolTip(list->model()->index(row, 0).data(Qt::ToolTipRole).toString());
     return tips;
 }
 

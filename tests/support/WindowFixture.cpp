@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 
 Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder)
 {
@@ -41,6 +42,11 @@ void WindowFixture::addUser(const QString &number, const QString &remark)
     form->Edit1->setText(number);
     form->Edit2->setText(remark);
     QTest::mouseClick(form->Button1, Qt::LeftButton);
+}
+
+QString ShownToolTip(const QString &tip)
+{
+    return Qt::mightBeRichText(tip) ? QTextDocumentFragment::fromHtml(tip).toPlainText() : tip;
 }
 
 bool SpeaksChinese()

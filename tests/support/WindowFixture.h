@@ -64,6 +64,10 @@ bool SpeaksChinese();
 // names is taken out: none, in Chinese.
 QStringList EnglishWordsIn(const Tovrel::Error &error);
 
+// What Qt shows of a tooltip: taken for rich text, the text it renders;
+// otherwise the tooltip as it stands.
+QString ShownToolTip(const QString &tip);
+
 // Clicks a line of a list as the user does.
 void ClickLine(Tovrel::ListBox *list, int row);
 
