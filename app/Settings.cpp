@@ -12,6 +12,8 @@ Settings Settings::fromBuild()
                       std::chrono::seconds(kFetchTimeoutSeconds)};
     settings.checkInterval = std::chrono::minutes(kCheckIntervalMinutes);
     settings.entryStorePath = EntryStorePath();
+    settings.storeLimits.entriesPerFeed = kFeedMaxEntries;
+    settings.storeLimits.ceilingBytes = qint64(kArchiveMaxMegabytes) * 1024 * 1024;
     return settings;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreLimits.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -23,6 +25,8 @@ struct Settings {
     // The read state's database (an empty path is one that could not be
     // found, which the user is told); none: no read state is kept at all.
     std::optional<QString> entryStorePath{};
+    // What the store keeps: entries per feed, its size.
+    StoreLimits storeLimits{};
 
     static Settings fromBuild();
 };

@@ -13,6 +13,7 @@
 #include "app/ListBox.h"
 #include "app/WindowPlacement.h"
 #include "core/Error.h"
+#include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
@@ -76,9 +77,9 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     UseWindowAccessibility();
     clientArea_ = new ClientArea(kDesignedSize, this);
     createControls();
-    model_ = new ReaderModel({settings_.FeedServiceHost,
+    model_ = new ReaderModel({settings_.FeedServiceHost, DefaultFeedAddress(settings_.SiteAddress),
                               FetchPolicy{settings_.fetchTimeout, nullptr, settings_.trustedCertificates},
-                              settings_.checkInterval, settings_.entryStorePath},
+                              settings_.checkInterval, settings_.entryStorePath, settings_.storeLimits},
                              this);
     connectModel();
     connectCheck();

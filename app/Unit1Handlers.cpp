@@ -145,8 +145,7 @@ bool TForm1::showFeedListing(const QString &feed, const FeedListing &listing)
 void TForm1::showEntryLines(const QString &feed, const FeedEntries &entries)
 {
     ListBox1->setLines(entries.titles());
-    model_->recordListing(feed, entries.entries);
-    showListedLines();
+    model_->recordListing(feed, shared.feedTitle, entries.entries);
     entries.rethrowFailure();
 }
 

@@ -14,13 +14,17 @@ namespace Tovrel {
 
 namespace {
 
-LineMark EntryMark(bool unread)
+LineMark EntryMark(const EntryMarks &marks)
 {
     LineMark mark;
-    if (unread) {
+    QStringList said;
+    if (!marks.read) {
         mark.bold = true;
-        mark.description = QStringLiteral("未读");
+        said << QStringLiteral("未读");
     }
+    if (marks.starred)
+        said << QStringLiteral("收藏");
+    mark.description = said.join(QStringLiteral("，"));
     return mark;
 }
 
@@ -57,16 +61,15 @@ void TForm1::showWatchLines()
 void TForm1::showListedLine(int line)
 {
     if (line < ListBox1->count())
-        ListBox1->setMark(line, EntryMark(model_->listedUnread().value(line)));
+        ListBox1->setMark(line, EntryMark(model_->listedMarks(line)));
 }
 
 void TForm1::showListedLines()
 {
     QList<LineMark> marks;
-    const QList<bool> &unread = model_->listedUnread();
-    marks.reserve(unread.size());
-    for (const bool entry : unread)
-        marks.append(EntryMark(entry));
+    marks.reserve(model_->listedCount());
+    for (int line = 0; line < model_->listedCount(); ++line)
+        marks.append(EntryMark(model_->listedMarks(line)));
     ListBox1->setMarks(std::move(marks));
 }
 

@@ -135,11 +135,12 @@ QList<SeenEntry> ManyArchivedEntries(int feed, int count, int bodyBytes)
     QList<SeenEntry> entries = ManyEntries(feed, count);
     Draw draw{quint64(feed)};
     for (SeenEntry &entry : entries) {
-        entry.link = entry.key.chopped(6); // without "#entry"
-        entry.published =
+        QString published =
             QStringLiteral("Mon, 02 May 2011 10:%1:00 +0800").arg(draw.below(60), 2, 10, QLatin1Char('0'));
-        entry.title = Title(draw);
-        entry.body = Body(draw, bodyBytes);
+        QString title = Title(draw);
+        // The link is the key without "#entry".
+        entry =
+            SeenEntry(entry.key, std::move(title), entry.key.chopped(6), std::move(published), Body(draw, bodyBytes));
     }
     return entries;
 }

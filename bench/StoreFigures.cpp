@@ -240,7 +240,7 @@ void ArchiveFigures(const QString &folder, int turns)
         for (int n = 0; n < kFeeds; ++n) {
             const QList<SeenEntry> entries = ManyArchivedEntries(n, kEntriesPerFeed);
             for (const SeenEntry &entry : entries)
-                rawBytes += double(entry.title.toUtf8().size() + entry.body.toUtf8().size());
+                rawBytes += double(entry.title.toUtf8().size() + entry.readTexts().body.toUtf8().size());
             store.record(FeedAddress(n), entries);
             store.setFeedTitle(FeedAddress(n), QStringLiteral("用户%1的日志").arg(n));
             if (n % 2)

@@ -14,7 +14,7 @@ namespace {
 // list cannot list whole.
 FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
 {
-    FeedCheck check{watched, std::nullopt, {}};
+    FeedCheck check{watched, std::nullopt, {}, {}};
     const FeedEntries read = ReadFeedEntries(root);
     if (read.root != FeedEntries::Root::Rss) {
         check.failure = Error(Error::Kind::Content,
@@ -27,6 +27,7 @@ FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
         check.failure = error;
         return check;
     }
+    check.title = read.title;
     check.entries = read.entries;
     return check;
 }
@@ -104,7 +105,7 @@ void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
 {
     pending.ended = true;
     const FeedCheck check =
-        failure ? FeedCheck{pending.watched, failure, {}} : Read(pending.watched, pending.parser.documentElement());
+        failure ? FeedCheck{pending.watched, failure, {}, {}} : Read(pending.watched, pending.parser.documentElement());
     // The request that called here is still on the stack: it goes once the
     // event loop has it back.
     goOn_.start();

@@ -24,6 +24,7 @@ struct WatchedFeed {
 struct FeedCheck {
     WatchedFeed watched;
     std::optional<Error> failure;
+    QString title; // the feed's own
     QList<FeedEntry> entries;
 };
 

@@ -123,7 +123,8 @@ FeedEntries ReadFeedEntries(const XmlNode &root)
             read.root = FeedEntries::Root::Rss;
             return read;
         }
-        return ReadEntriesFrom(FindChild(channel, QLatin1String("item")));
+        read = ReadEntriesFrom(FindChild(channel, QLatin1String("item")));
+        read.title = PlainChildText(channel, QLatin1String("title"));
     } catch (...) {
         read.failure = std::current_exception();
     }

@@ -42,6 +42,7 @@ struct FeedEntry {
 struct FeedEntries {
     enum class Root { Rss, PermissionDenied, Other };
     Root root = Root::Other;
+    QString title; // the channel's, when it is plain text
     QList<FeedEntry> entries;
     std::exception_ptr failure;
 

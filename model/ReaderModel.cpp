@@ -8,11 +8,22 @@
 
 namespace Tovrel {
 
+namespace {
+
+// An entry for the store: its key and title now, its other texts read from
+// the document only if the store needs them.
+SeenEntry Seen(const FeedEntry &entry)
+{
+    return {entry.key, entry.title, [entry] { return EntryTexts{entry.link(), entry.pubDate(), entry.description()}; }};
+}
+
+} // namespace
+
 ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     : QObject(parent), options_(std::move(options)),
-      store_(std::make_unique<EntryStore>(options_.entryStorePath.value_or(QString()))),
-      // A store not asked for is no problem.
-      problemTold_(!options_.entryStorePath), check_(std::make_unique<WatchCheck>(options_.fetchPolicy))
+      store_(
+          std::make_unique<EntryStore>(options_.entryStorePath.value_or(QString()), SystemClock, options_.storeLimits)),
+      check_(std::make_unique<WatchCheck>(options_.fetchPolicy))
 {
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
@@ -28,15 +39,19 @@ void ReaderModel::setWatchEntries(const QList<WatchEntry> &entries)
     lineFeeds_.clear();
     lineNames_.clear();
     linesOfFeed_.clear();
+    QSet<QString> watched{options_.defaultFeed};
     for (const WatchEntry &entry : entries) {
         // A line with no number is no user's: it has no feed to check or mark.
         const QString feed =
             entry.checkable() ? FeedAddressFor(options_.FeedServiceHost, entry.number.text) : QString();
-        if (!feed.isEmpty())
+        if (!feed.isEmpty()) {
             linesOfFeed_[feed].append(int(lineFeeds_.size()));
+            watched.insert(feed);
+        }
         lineFeeds_.append(feed);
         lineNames_.append(entry.name.readable() ? entry.name.text : QString());
     }
+    store_->setWatchedFeeds(watched);
     unread_ = store_->unreadCounts();
 }
 
@@ -60,25 +75,56 @@ WatchLineStatus ReaderModel::lineStatus(int line) const
     return {unread_.value(feed), status.checking, status.failure};
 }
 
-QList<bool> ReaderModel::recordListing(const QString &feed, const QList<FeedEntry> &entries)
+void ReaderModel::recordListing(const QString &feed, const QString &title, const QList<FeedEntry> &entries)
 {
     listedFeed_ = feed;
-    listedKeys_.clear();
-    listedKeys_.reserve(entries.size());
-    for (const FeedEntry &entry : entries)
-        listedKeys_.append(entry.key);
-    record(feed, entries, &listedUnread_);
-    return listedUnread_;
+    record(feed, title, entries, &listed_);
+    emit listedMarksChanged();
+}
+
+EntryMarks ReaderModel::listedMarks(int line) const
+{
+    return listed_.value(line).marks;
+}
+
+EntryId ReaderModel::listedId(int line) const
+{
+    return listed_.value(line).id;
 }
 
 void ReaderModel::markListedEntryRead(int line)
 {
-    if (line < 0 || line >= listedUnread_.size() || !listedUnread_[line])
+    if (line < 0 || line >= listed_.size() || listed_[line].marks.read)
         return;
-    store_->markRead(listedFeed_, listedKeys_[line]);
-    listedUnread_[line] = false;
+    if (listed_[line].id) {
+        markEntryRead(listed_[line].id);
+        return;
+    }
+    // An entry recorded while the store was busy has no number yet.
+    store_->markRead(listedFeed_, listed_[line].key);
+    listed_[line].marks.read = true;
     emit listedLineChanged(line);
     setUnread(listedFeed_, store_->unreadCount(listedFeed_));
+}
+
+void ReaderModel::markListedEntryUnread(int line)
+{
+    if (listedId(line))
+        markEntryUnread(listedId(line));
+}
+
+void ReaderModel::toggleListedEntryStar(int line)
+{
+    if (listedId(line))
+        setEntryStarred(listedId(line), !listed_[line].marks.starred);
+}
+
+int ReaderModel::nextUnreadListedLine(int line) const
+{
+    for (int next = std::max(line + 1, 0); next < listed_.size(); ++next)
+        if (!listed_[next].marks.read)
+            return next;
+    return -1;
 }
 
 void ReaderModel::markFeedRead(const QString &feed)
@@ -87,10 +133,59 @@ void ReaderModel::markFeedRead(const QString &feed)
         return;
     store_->markAllRead(feed);
     if (feed == listedFeed_) {
-        listedUnread_.fill(false);
+        for (ListedEntry &entry : listed_) {
+            if (!entry.marks.read) {
+                entry.marks.read = true;
+                emit entryMarksChanged(entry.id, entry.marks);
+            }
+        }
         emit listedMarksChanged();
     }
     setUnread(feed, 0);
+}
+
+ArchivePage ReaderModel::archivePage(const ArchiveQuery &query, EntryId before) const
+{
+    return store_->archive(query, before);
+}
+
+std::optional<ArchivedEntry> ReaderModel::archivedEntry(EntryId id) const
+{
+    return store_->entry(id);
+}
+
+void ReaderModel::markEntryRead(EntryId id)
+{
+    const std::optional<ArchivedEntry> entry = store_->entry(id);
+    if (entry && !entry->line.marks.read)
+        applyMark(id, entry->line.feed, store_->markRead(id));
+}
+
+void ReaderModel::markEntryUnread(EntryId id)
+{
+    const std::optional<ArchivedEntry> entry = store_->entry(id);
+    if (entry && entry->line.marks.read)
+        applyMark(id, entry->line.feed, store_->markUnread(id));
+}
+
+void ReaderModel::setEntryStarred(EntryId id, bool starred)
+{
+    const std::optional<ArchivedEntry> entry = store_->entry(id);
+    if (entry && entry->line.marks.starred != starred)
+        applyMark(id, entry->line.feed, starred ? store_->star(id) : store_->unstar(id));
+}
+
+QList<std::pair<QString, QString>> ReaderModel::watchedFeeds() const
+{
+    QList<std::pair<QString, QString>> feeds;
+    QSet<QString> listed;
+    for (qsizetype line = 0; line < lineFeeds_.size(); ++line) {
+        if (!lineFeeds_[line].isEmpty() && !listed.contains(lineFeeds_[line])) {
+            listed.insert(lineFeeds_[line]);
+            feeds.append({lineNames_[line], lineFeeds_[line]});
+        }
+    }
+    return feeds;
 }
 
 bool ReaderModel::checking() const
@@ -112,14 +207,8 @@ void ReaderModel::checkEveryUser()
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
-    QSet<QString> listed;
-    for (qsizetype line = 0; line < lineFeeds_.size(); ++line) {
-        const QString &feed = lineFeeds_[line];
-        if (!feed.isEmpty() && !listed.contains(feed)) {
-            listed.insert(feed);
-            feeds.append({lineNames_[line], feed});
-        }
-    }
+    for (const auto &[name, feed] : watchedFeeds())
+        feeds.append({name, feed});
     posted_.clear();
     firstPosted_.clear();
     check_->start(feeds);
@@ -141,11 +230,9 @@ void ReaderModel::stop()
 std::optional<Error> ReaderModel::takeProblemToTell()
 {
     std::optional<Error> problem = store_->takeProblem();
-    // One box a run: what the store meets after it has said it cannot keep
-    // the marks changes nothing for the user.
-    if (!problem || problemTold_)
+    // A store not asked for is no problem.
+    if (!options_.entryStorePath)
         return std::nullopt;
-    problemTold_ = true;
     return problem;
 }
 
@@ -161,7 +248,7 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     status.checking = false;
     status.failure = check.failure ? check.failure->message() : QString();
     if (!check.failure) {
-        const Recorded recorded = record(check.watched.feed, check.entries);
+        const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be
         // new.
         if (!recorded.firstTime && !recorded.newTitles.isEmpty()) {
@@ -182,15 +269,24 @@ void ReaderModel::checkFinished()
     posted_.clear();
 }
 
-ReaderModel::Recorded ReaderModel::record(const QString &feed, const QList<FeedEntry> &entries, QList<bool> *unread)
+ReaderModel::Recorded ReaderModel::record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
+                                          QList<ListedEntry> *listed)
 {
     QList<SeenEntry> seen;
     seen.reserve(entries.size());
     for (const FeedEntry &entry : entries)
-        seen.append({entry.key, entry.title});
+        seen.append(Seen(entry));
     const RecordedFeed recorded = store_->record(feed, seen);
-    if (unread)
-        *unread = recorded.unread;
+    if (!title.isEmpty())
+        store_->setFeedTitle(feed, title);
+    if (listed) {
+        listed->clear();
+        listed->reserve(entries.size());
+        // A store that keeps no marks answers nothing: every line as read.
+        for (qsizetype at = 0; at < entries.size(); ++at)
+            listed->append({recorded.ids.value(at), entries[at].key,
+                            EntryMarks{!recorded.unread.value(at), recorded.starred.value(at)}});
+    }
     Recorded result{recorded.firstTime, {}};
     if (!recorded.newKeys.isEmpty()) {
         QHash<QString, QString> titles;
@@ -203,8 +299,26 @@ ReaderModel::Recorded ReaderModel::record(const QString &feed, const QList<FeedE
     return result;
 }
 
+void ReaderModel::applyMark(EntryId id, const QString &feed, const MarkAnswer &answer)
+{
+    if (!answer.found)
+        return;
+    if (feed == listedFeed_) {
+        for (qsizetype line = 0; line < listed_.size(); ++line) {
+            if (listed_[line].id == id) {
+                listed_[line].marks = answer.marks;
+                emit listedLineChanged(int(line));
+            }
+        }
+    }
+    emit entryMarksChanged(id, answer.marks);
+    setUnread(feed, answer.unreadCount);
+}
+
 void ReaderModel::setUnread(const QString &feed, int count)
 {
+    if (unread_.value(feed) == count)
+        return;
     if (count > 0)
         unread_.insert(feed, count);
     else

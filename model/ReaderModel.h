@@ -5,6 +5,8 @@
 #include "feed/FeedEntries.h"
 #include "model/WatchLineStatus.h"
 #include "notifications/NewEntriesNotice.h"
+#include "store/EntryTypes.h"
+#include "store/StoreLimits.h"
 #include "watchlist/WatchEntries.h"
 
 #include <QHash>
@@ -26,6 +28,9 @@ struct WatchedFeed;
 // settings.
 struct ReaderOptions {
     QString FeedServiceHost;
+    // The publisher's feed, listed at start-up: always kept, as the watched
+    // users' are.
+    QString defaultFeed;
     // How the check fetches; the window's own wait takes no part in it.
     FetchPolicy fetchPolicy;
     // Between the checks of every watched user; zero: only when asked.
@@ -33,12 +38,14 @@ struct ReaderOptions {
     // The read state's database (an empty path is one that could not be
     // found, which the user is told); none: no read state is kept at all.
     std::optional<QString> entryStorePath;
+    StoreLimits storeLimits{};
 };
 
 // The reader's state beside the window: which entries of which feeds are
-// read (the store), the check of every watched user and when it runs, each
-// user's check status, and the entry list's marks. The window gives it the
-// watch list's entries and what it lists, asks it what each line shows, and
+// read or starred (the store, and its archive of every entry), the check of
+// every watched user and when it runs, each user's check status, and the
+// marks of the entries the entry list shows. The window gives it the watch
+// list's entries and what it lists, asks it what each line shows, and
 // applies what it signals; nothing here touches a widget or opens a box.
 class ReaderModel : public QObject {
     Q_OBJECT
@@ -56,16 +63,35 @@ public:
     int lineOfFeed(const QString &feed) const;
     WatchLineStatus lineStatus(int line) const;
 
-    // Records what the entry list now shows: the feed and its entries, in
-    // line order. Each line's mark: unread or not.
-    QList<bool> recordListing(const QString &feed, const QList<FeedEntry> &entries);
+    // Records what the entry list now shows: the feed, its title and its
+    // entries, in line order.
+    void recordListing(const QString &feed, const QString &title, const QList<FeedEntry> &entries);
     const QString &listedFeed() const { return listedFeed_; }
-    // Whether each line of the entry list is unread.
-    const QList<bool> &listedUnread() const { return listedUnread_; }
+    int listedCount() const { return int(listed_.size()); }
+    // The marks of a line of the entry list.
+    EntryMarks listedMarks(int line) const;
+    // The entry of a line of the entry list, for the archive; 0 when the
+    // store has not numbered it.
+    EntryId listedId(int line) const;
     // The entry on a line of the entry list has been shown: it is read.
     void markListedEntryRead(int line);
+    void markListedEntryUnread(int line);
+    void toggleListedEntryStar(int line);
+    // The first unread line after line; -1 when none is.
+    int nextUnreadListedLine(int line) const;
     // Every entry of the feed is read.
     void markFeedRead(const QString &feed);
+
+    // The archive: every entry ever seen, searchable, readable without the
+    // network. Marks made here reach the entry list and the watch lines.
+    ArchivePage archivePage(const ArchiveQuery &query, EntryId before = 0) const;
+    std::optional<ArchivedEntry> archivedEntry(EntryId id) const;
+    void markEntryRead(EntryId id);
+    void markEntryUnread(EntryId id);
+    void setEntryStarred(EntryId id, bool starred);
+    // The watched users' feeds by name, in the order of the watch list, each
+    // once.
+    QList<std::pair<QString, QString>> watchedFeeds() const;
 
     bool checking() const;
     // The first check, once the window is on screen, and a check every
@@ -76,8 +102,9 @@ public:
     // The program is closing: the check ends, and no more starts.
     void stop();
 
-    // What the store met that the user is to be told, once a run: the
-    // window asks after each of its handlers.
+    // What the store met that the user is to be told: the window asks
+    // after each of its handlers. A store that could not be kept is told
+    // once a run.
     std::optional<Error> takeProblemToTell();
 
 signals:
@@ -85,6 +112,8 @@ signals:
     // The marks of one line of the entry list, or of all of them.
     void listedLineChanged(int line);
     void listedMarksChanged();
+    // An entry's marks changed, wherever it is shown.
+    void entryMarksChanged(Tovrel::EntryId id, Tovrel::EntryMarks marks);
     void checkingChanged(bool running);
     // A check found new entries: one notice for them all, and the feed to
     // open when the user activates it.
@@ -95,22 +124,31 @@ private:
         bool checking = false;
         QString failure;
     };
-
-    void feedStarted(const WatchedFeed &feed);
-    void feedChecked(const FeedCheck &check);
-    void checkFinished();
+    struct ListedEntry {
+        EntryId id = 0;
+        QString key;
+        EntryMarks marks;
+    };
     // The one recording path of the listing and the check.
     struct Recorded {
         bool firstTime = false;
         QStringList newTitles;
     };
-    Recorded record(const QString &feed, const QList<FeedEntry> &entries, QList<bool> *unread = nullptr);
+
+    void feedStarted(const WatchedFeed &feed);
+    void feedChecked(const FeedCheck &check);
+    void checkFinished();
+    Recorded record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
+                    QList<ListedEntry> *listed = nullptr);
+    // Applies what a mark of an entry answered: its marks where it is
+    // listed, its feed's count.
+    void applyMark(EntryId id, const QString &feed, const MarkAnswer &answer);
     void setUnread(const QString &feed, int count);
     void linesChanged(const QString &feed);
 
     ReaderOptions options_;
     std::unique_ptr<EntryStore> store_;
-    bool problemTold_ = false;
+    bool unavailableTold_ = false;
     std::unique_ptr<WatchCheck> check_;
     bool checkingBegun_ = false;
     QTimer checkTimer_;
@@ -122,8 +160,7 @@ private:
     QHash<QString, FeedStatus> status_;
 
     QString listedFeed_;
-    QStringList listedKeys_;
-    QList<bool> listedUnread_;
+    QList<ListedEntry> listed_;
 
     QList<NewEntries> posted_; // by the check under way
     QString firstPosted_;

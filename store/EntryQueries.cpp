@@ -53,12 +53,12 @@ QString InsertStatement(qsizetype rows)
     return statement + QLatin1Char(')');
 }
 
-ArchiveJob JobOf(EntryId id, const SeenEntry &entry, const KeptKey &key)
+ArchiveJob JobOf(EntryId id, const SeenEntry &entry, const EntryTexts &texts, const KeptKey &key)
 {
     // Most feeds' keys are their links: such a link is kept once.
-    const bool linkIsKey = entry.link == entry.key && !key.longHash;
-    return {id, entry.title, entry.body, linkIsKey ? std::nullopt : std::optional<QString>(entry.link),
-            entry.published};
+    const bool linkIsKey = texts.link == entry.key && !key.longHash;
+    return {id, entry.title, texts.body, linkIsKey ? std::nullopt : std::optional<QString>(texts.link),
+            texts.published};
 }
 
 // Writes the entries at the positions given, in that order, and returns
@@ -122,11 +122,12 @@ namespace {
 // What a recording reads of each entry the store holds of the feed.
 struct Known {
     EntryId id;
-    int flags; // kUnread, kNotFetched, kNotIndexed
+    int flags; // kUnread, kNotFetched, kNotIndexed, kStarred
 };
 constexpr int kUnread = 1;
 constexpr int kNotFetched = 2;
 constexpr int kNotIndexed = 4;
+constexpr int kStarred = 8;
 
 // Records the entries, or, in a transaction that only reads, finds that
 // they are not all known and writes nothing.
@@ -150,6 +151,7 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
     RecordedFeed &recorded = recording.answer;
     recorded.firstTime = row.created;
     recorded.unread.resize(entries.size());
+    recorded.starred.resize(entries.size());
     recorded.ids.resize(entries.size());
 
     QHash<KeptKey, Known> known;
@@ -159,7 +161,7 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
         // every entry the store holds of it.
         QSqlQuery select = Prepare(database,
                                    QStringLiteral("SELECT key, long_hash, id, (read_at IS NULL) "
-                                                  "+ 2 * (body_state = 0) + 4 * (indexed = 0) "
+                                                  "+ 2 * (body_state = 0) + 4 * (indexed = 0) + 8 * (starred != 0) "
                                                   "FROM entries WHERE feed = ?"));
         select.addBindValue(row.id);
         Run(select);
@@ -180,10 +182,14 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
             const SeenEntry &entry = entries.at(index);
             recorded.ids[index] = found->id;
             recorded.unread[index] = found->flags & kUnread;
+            recorded.starred[index] = found->flags & kStarred;
             // The archive is still to write its body, or its title in the
             // index.
-            if ((found->flags & kNotIndexed) || (!entry.body.isEmpty() && (found->flags & kNotFetched)))
-                recording.jobs.append(JobOf(found->id, entry, keys.at(index)));
+            if (found->flags & (kNotIndexed | kNotFetched)) {
+                const EntryTexts texts = entry.readTexts();
+                if ((found->flags & kNotIndexed) || !texts.body.isEmpty())
+                    recording.jobs.append(JobOf(found->id, entry, texts, keys.at(index)));
+            }
             continue;
         }
         recorded.unread[index] = true;
@@ -210,7 +216,7 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
         for (qsizetype at = 0; at < fresh.size(); ++at) {
             const qsizetype index = fresh.at(at);
             idOf.insert(keys.at(index), ids.at(at));
-            recording.jobs.append(JobOf(ids.at(at), entries.at(index), keys.at(index)));
+            recording.jobs.append(JobOf(ids.at(at), entries.at(index), entries.at(index).readTexts(), keys.at(index)));
         }
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))

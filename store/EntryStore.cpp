@@ -100,6 +100,7 @@ RecordedFeed EntryStore::recordLater(const QString &feed, const QList<SeenEntry>
         const PendingChanges::EntryState state = after.value(key);
         recorded.ids.append(state.id);
         recorded.unread.append(!state.marks.read);
+        recorded.starred.append(state.marks.starred);
         if (!before.contains(key) && !listed.contains(key))
             recorded.newKeys.append(entry.key);
         listed.insert(key);

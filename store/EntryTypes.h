@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace Tovrel {
 
@@ -13,25 +14,37 @@ namespace Tovrel {
 // that a later entry has a larger one; never 0.
 using EntryId = qint64;
 
+// What an entry holds besides its key and title, as its feed gives it.
+struct EntryTexts {
+    QString link;
+    QString published; // the publication date as the feed writes it
+    QString body;      // the description (HTML); empty: none given
+};
+
 // An entry as its feed lists it. The key is what tells it from the feed's
 // other entries over time: its guid, else its link, else its title and
-// publication date together.
+// publication date together. The other texts are read only when the store
+// needs them (an entry it has not seen, or has no body of): a feed listed
+// again is mostly entries known, whose bodies it would be a waste to read.
 struct SeenEntry {
-    // The fields after the title are optional: a caller that lists titles
-    // alone keeps marks, not an archive.
     SeenEntry() = default;
-    SeenEntry(QString entryKey, QString entryTitle, QString entryLink = {}, QString entryPublished = {},
-              QString entryBody = {})
-        : key(std::move(entryKey)), title(std::move(entryTitle)), link(std::move(entryLink)),
-          published(std::move(entryPublished)), body(std::move(entryBody))
+    SeenEntry(QString entryKey, QString entryTitle, std::function<EntryTexts()> entryTexts = {})
+        : key(std::move(entryKey)), title(std::move(entryTitle)), texts(std::move(entryTexts))
+    {
+    }
+    // An entry whose texts are at hand.
+    SeenEntry(QString entryKey, QString entryTitle, QString link, QString published = {}, QString body = {})
+        : SeenEntry(std::move(entryKey), std::move(entryTitle),
+                    [texts = EntryTexts{std::move(link), std::move(published), std::move(body)}] { return texts; })
     {
     }
 
+    EntryTexts readTexts() const { return texts ? texts() : EntryTexts{}; }
+
     QString key;
     QString title;
-    QString link;
-    QString published; // the publication date as the feed writes it
-    QString body;      // the description as the feed gives it (HTML); empty: none given
+    // None: a caller that lists titles alone keeps marks, not an archive.
+    std::function<EntryTexts()> texts;
 };
 
 // What recording a feed's entries found.
@@ -39,6 +52,7 @@ struct RecordedFeed {
     bool firstTime = false; // the feed had never been recorded before: its entries all start unread
     QStringList newKeys;    // the keys this recording saw first, in the order given
     QList<bool> unread;     // for each entry given, in order: not read yet
+    QList<bool> starred;    // and starred
     // For each entry given, in order, its number; 0 for a new entry the
     // store could not write yet (another copy of the program kept it busy):
     // a later recording gives it, and meanwhile it is marked by its key.

@@ -27,8 +27,9 @@ const QByteArray kThreeUsers = "<list><qq><Name>甲</Name><num>101</num></qq><qq
 struct ModelFixture {
     explicit ModelFixture(const QByteArray &listXml = kThreeUsers,
                           std::chrono::milliseconds interval = std::chrono::milliseconds(0))
-        : workspace(listXml), model(ReaderOptions{server.host(), FetchPolicy{std::chrono::seconds(30)}, interval,
-                                                  stateFolder.filePath(QStringLiteral("entries.sqlite"))})
+        : workspace(listXml),
+          model(ReaderOptions{server.host(), DefaultFeedAddress(server.host()), FetchPolicy{std::chrono::seconds(30)},
+                              interval, stateFolder.filePath(QStringLiteral("entries.sqlite"))})
     {
         XmlDocument document;
         SharedState state;
@@ -63,6 +64,15 @@ struct ModelFixture {
     ReaderModel model;
 };
 
+// Whether each line of the entry list is unread.
+QList<bool> Unread(const ReaderModel &model)
+{
+    QList<bool> unread;
+    for (int line = 0; line < model.listedCount(); ++line)
+        unread << !model.listedMarks(line).read;
+    return unread;
+}
+
 } // namespace
 
 class ReaderModelTest : public QObject {
@@ -76,8 +86,8 @@ private slots:
         ModelFixture f;
         const QString feed = f.feed(QStringLiteral("102"));
         QSignalSpy lineChanged(&f.model, &ReaderModel::watchLineChanged);
-        QCOMPARE(f.model.recordListing(feed, f.Entries(RssFeed("乙", NumberedEntries("e", 3)))),
-                 (QList<bool>{true, true, true}));
+        f.model.recordListing(feed, QStringLiteral("乙"), f.Entries(RssFeed("乙", NumberedEntries("e", 3))));
+        QCOMPARE(Unread(f.model), (QList<bool>{true, true, true}));
         QCOMPARE(f.model.lineStatus(1).unread, 3);
         QCOMPARE(f.model.lineStatus(1).description(), QStringLiteral("3 篇未读"));
         QCOMPARE(lineChanged.takeFirst().at(0).toInt(), 1);
@@ -86,17 +96,52 @@ private slots:
         f.model.markListedEntryRead(1);
         f.model.markListedEntryRead(1); // once read, read
         QCOMPARE(listedLine.size(), 1);
-        QCOMPARE(f.model.listedUnread(), (QList<bool>{true, false, true}));
+        QCOMPARE(Unread(f.model), (QList<bool>{true, false, true}));
         QCOMPARE(f.model.lineStatus(1).unread, 2);
 
         // Listed again, the marks are as they were left.
-        QCOMPARE(f.model.recordListing(feed, f.Entries(RssFeed("乙", NumberedEntries("e", 3)))),
-                 (QList<bool>{true, false, true}));
+        f.model.recordListing(feed, QStringLiteral("乙"), f.Entries(RssFeed("乙", NumberedEntries("e", 3))));
+        QCOMPARE(Unread(f.model), (QList<bool>{true, false, true}));
         QSignalSpy listedMarks(&f.model, &ReaderModel::listedMarksChanged);
         f.model.markFeedRead(f.model.feedOfLine(1));
         QCOMPARE(listedMarks.size(), 1);
-        QCOMPARE(f.model.listedUnread(), (QList<bool>{false, false, false}));
+        QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
         QCOMPARE(f.model.lineStatus(1), WatchLineStatus{});
+    }
+
+    // Marks made anywhere reach everywhere: unread again, starred, from the
+    // entry list or the archive; the next unread line below the current.
+    void marksEverywhere()
+    {
+        ModelFixture f;
+        const QString feed = f.feed(QStringLiteral("101"));
+        f.model.recordListing(feed, QStringLiteral("甲"), f.Entries(RssFeed("甲", NumberedEntries("e", 3))));
+        QCOMPARE(f.model.nextUnreadListedLine(-1), 0);
+        f.model.markListedEntryRead(0);
+        f.model.markListedEntryRead(1);
+        QCOMPARE(f.model.nextUnreadListedLine(0), 2);
+        QCOMPARE(f.model.nextUnreadListedLine(2), -1);
+        QCOMPARE(f.model.lineStatus(0).unread, 1);
+
+        QSignalSpy changed(&f.model, &ReaderModel::entryMarksChanged);
+        f.model.markListedEntryUnread(0);
+        f.model.toggleListedEntryStar(1);
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(f.model.listedMarks(0), (EntryMarks{false, false}));
+        QCOMPARE(f.model.listedMarks(1), (EntryMarks{true, true}));
+        QCOMPARE(f.model.lineStatus(0).unread, 2);
+
+        // From the archive, by the entry's number.
+        const ArchivePage page = f.model.archivePage({});
+        QCOMPARE(page.lines.size(), 3);
+        QSignalSpy listedLine(&f.model, &ReaderModel::listedLineChanged);
+        f.model.markEntryRead(f.model.listedId(2));
+        QCOMPARE(listedLine.size(), 1);
+        QCOMPARE(listedLine.first().at(0).toInt(), 2);
+        QVERIFY(f.model.listedMarks(2).read);
+        QCOMPARE(f.model.lineStatus(0).unread, 1);
+        f.model.setEntryStarred(f.model.listedId(1), false);
+        QCOMPARE(f.model.archivedEntry(f.model.listedId(1))->line.marks, (EntryMarks{true, false}));
     }
 
     // A first check only sets the marks; a later one finds what is new, in
@@ -187,12 +232,12 @@ private slots:
     {
         TestServer server;
         Workspace workspace(kThreeUsers);
-        ReaderModel broken(ReaderOptions{server.host(), {}, {}, QStringLiteral("/proc/no/such/entries.sqlite")});
+        ReaderModel broken(ReaderOptions{server.host(), {}, {}, {}, QStringLiteral("/proc/no/such/entries.sqlite")});
         const std::optional<Error> problem = broken.takeProblemToTell();
         QVERIFY(problem);
         QCOMPARE(problem->kind(), Error::Kind::File);
         QVERIFY(!broken.takeProblemToTell());
-        ReaderModel none(ReaderOptions{server.host(), {}, {}, std::nullopt});
+        ReaderModel none(ReaderOptions{server.host(), {}, {}, {}, std::nullopt});
         QVERIFY(!none.takeProblemToTell());
     }
 };

@@ -34,6 +34,13 @@ refused "no site" TOVREL_SITE_ADDRESS
 refused "the placeholder site" TOVREL_SITE_ADDRESS -DTOVREL_SITE_ADDRESS=tovrel.example
 refused "a caption naming the placeholder" TOVREL_INITIAL_CAPTION -DTOVREL_SITE_ADDRESS=www.example.org \
     "-DTOVREL_INITIAL_CAPTION=A reader from tovrel.example"
+# Numbers past what the program holds are refused before they overflow it.
+refused "an interval past a timer's range" TOVREL_CHECK_INTERVAL_MIN -DTOVREL_SITE_ADDRESS=www.example.org \
+    -DTOVREL_CHECK_INTERVAL_MIN=35792
+refused "an interval that is no number" TOVREL_CHECK_INTERVAL_MIN -DTOVREL_SITE_ADDRESS=www.example.org \
+    -DTOVREL_CHECK_INTERVAL_MIN=half
+refused "a negative limit of entries" TOVREL_FEED_MAX_ENTRIES -DTOVREL_SITE_ADDRESS=www.example.org \
+    -DTOVREL_FEED_MAX_ENTRIES=-1
 configure "a site" -DTOVREL_SITE_ADDRESS=www.example.org || fail "a site: $(cat "$work/a site.log")"
 grep -q 'kInitialCaption.*www.example.org' "$work/a site/app/BuildSettings.h" || fail "the caption does not name the site"
-echo "PASS: a package build needs the publisher's site"
+echo "PASS: a package build needs the publisher's site, and numbers in range"
