@@ -11,12 +11,14 @@
 #include "app/FocusFrame.h"
 #include "app/InputMethod.h"
 #include "app/ListBox.h"
+#include "app/SingleInstance.h"
 #include "app/WindowPlacement.h"
 #include "core/Error.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
+#include "watchlist/WatchList.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +62,7 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
       XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
-      settings_(settings), desktop_(desktop)
+      settings_(settings), desktop_(desktop), pageOwner_(WatchListIdentity(kWatchListFile))
 {
     setObjectName(QStringLiteral("Form1"));
     setCaption(settings_.InitialCaption);
@@ -155,6 +157,11 @@ void TForm1::createControls()
         control->setObjectName(QLatin1String(name));
 }
 
+QString TForm1::pageFile() const
+{
+    return PageFilePath(pageOwner_);
+}
+
 EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
 {
     EngineViewOptions options;
@@ -163,7 +170,7 @@ EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
         // Without a folder for it no page file is ever written, and the
         // entry view shows nothing of its own.
         try {
-            options.pageFile = PageFileUrl();
+            options.pageFile = PageFileUrl(pageOwner_);
         } catch (const Error &) {
         }
     }

@@ -80,6 +80,9 @@ public:
 
     // The read marks, the check and its schedule.
     ReaderModel &model() const { return *model_; }
+    // The file the entry view shows the entry on display from: this copy's
+    // own, named after its watch list.
+    QString pageFile() const;
 
 signals:
     // The window has closed: the program ends.
@@ -162,6 +165,9 @@ private:
 
     Settings settings_;
     Desktop &desktop_;
+    // Whose page file the entry view's is: the watch list's, as the program
+    // found it at start-up.
+    QString pageOwner_;
     ClientArea *clientArea_;
     // The frame the window was last fitted with: the window manager makes
     // it known only once the window is on screen.

@@ -48,8 +48,8 @@ void TForm1::ListBox1Click()
     Label3->setCaption(entry->link());
     shared.displayedLink = entry->link();
     Memo1->setPlainText(entry->description());
-    WritePageFile(entry->description());
-    WebBrowser1->setUrl(PageFileUrl());
+    WritePageFile(pageOwner_, entry->description());
+    WebBrowser1->setUrl(PageFileUrl(pageOwner_));
     Label5->setCaption(entry->updateTime());
     model_->markListedEntryRead(ListBox1->currentRow());
 }

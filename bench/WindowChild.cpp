@@ -161,7 +161,7 @@ private:
         ClickLine(form_.ListBox1, line);
         const double handler = Milliseconds(timer);
         if (form_.Label2->text() != form_.ListBox1->lines().value(line)
-            || form_.WebBrowser1->url() != QUrl::fromLocalFile(PageFilePath()) || !desktop_.boxes.isEmpty())
+            || form_.WebBrowser1->url() != QUrl::fromLocalFile(form_.pageFile()) || !desktop_.boxes.isEmpty())
             return "failed line " + QByteArray::number(line) + " was not shown";
         std::vector<double> looks;
         for (;;) {

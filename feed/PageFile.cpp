@@ -4,6 +4,7 @@
 #include "core/FileError.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
 #include <cerrno>
@@ -98,20 +99,21 @@ void RemoveLink(const QString &path)
 
 } // namespace
 
-QString PageFilePath()
+QString PageFilePath(const QString &owner)
 {
-    return PageFolder() + QStringLiteral("/rss_qq.html");
+    const QByteArray digest = QCryptographicHash::hash(owner.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return PageFolder() + QStringLiteral("/rss_qq-") + QString::fromLatin1(digest) + QStringLiteral(".html");
 }
 
-QUrl PageFileUrl()
+QUrl PageFileUrl(const QString &owner)
 {
-    return QUrl::fromLocalFile(PageFilePath());
+    return QUrl::fromLocalFile(PageFilePath(owner));
 }
 
-void WritePageFile(const QString &body)
+void WritePageFile(const QString &owner, const QString &body)
 {
     MakePrivateFolder(PageFolder());
-    const QString path = PageFilePath();
+    const QString path = PageFilePath(owner);
     RemoveLink(path);
     WriteFileAtomically(path, body.toUtf8(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }

@@ -2,7 +2,9 @@
 // the entry view, and what the view lets an entry body do.
 
 #include "WindowFixture.h"
+#include "app/SingleInstance.h"
 #include "feed/PageFile.h"
+#include "watchlist/WatchList.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -15,7 +17,7 @@ namespace {
 
 QByteArray PageFileBytes()
 {
-    QFile file(PageFilePath());
+    QFile file(PageFilePath(WatchListIdentity(kWatchListFile)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
@@ -118,9 +120,11 @@ private slots:
         TForm1 &form = f.open();
         ClickLine(form.ListBox1, 0);
         QCOMPARE(PageFileBytes(), body.toUtf8());
-        QCOMPARE(form.WebBrowser1->url(), QUrl::fromLocalFile(PageFilePath()));
-        QCOMPARE(QFileInfo(PageFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
-        QCOMPARE(QFileInfo(QFileInfo(PageFilePath()).path()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(form.WebBrowser1->url(), QUrl::fromLocalFile(PageFilePath(WatchListIdentity(kWatchListFile))));
+        QCOMPARE(QFileInfo(PageFilePath(WatchListIdentity(kWatchListFile))).permissions() & 0x0077,
+                 QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(QFileInfo(PageFilePath(WatchListIdentity(kWatchListFile))).path()).permissions() & 0x0077,
+                 QFileDevice::Permissions());
     }
 
     void selectingTheSameLineTwiceRewritesThePage()
@@ -129,7 +133,7 @@ private slots:
         f.server.route("/feed", RssFeed(QStringLiteral("t"), NumberedEntries(QStringLiteral("e"), 2)));
         TForm1 &form = f.open();
         ClickLine(form.ListBox1, 1);
-        QVERIFY(QFile::remove(PageFilePath()));
+        QVERIFY(QFile::remove(PageFilePath(WatchListIdentity(kWatchListFile))));
         ClickLine(form.ListBox1, 1);
         QCOMPARE(PageFileBytes(), QByteArray("<p>e1 正文</p>"));
     }
@@ -145,7 +149,7 @@ private slots:
         ClickLine(form.ListBox1, 0);
         const QUrl shownPage = form.WebBrowser1->url();
 
-        const QString folder = QFileInfo(PageFilePath()).path();
+        const QString folder = QFileInfo(PageFilePath(WatchListIdentity(kWatchListFile))).path();
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder); // a file where the folder should be
         QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -252,7 +256,7 @@ private slots:
             QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Browser});
         }
         QTest::qWait(300); // a navigation the view made would be under way by now
-        QCOMPARE(view->url(), PageFileUrl());
+        QCOMPARE(view->url(), PageFileUrl(WatchListIdentity(kWatchListFile)));
         QCOMPARE(view->title(), QStringLiteral("entry"));
         QCOMPARE(f.server.hits("/elsewhere"), 0);
         const QWidgetList windows = QApplication::topLevelWidgets();

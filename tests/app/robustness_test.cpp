@@ -9,8 +9,10 @@
 #include "HttpsRedirector.h"
 #include "WindowFixture.h"
 #include "app/ErrorGuard.h"
+#include "app/SingleInstance.h"
 #include "core/SiteAddresses.h"
 #include "feed/PageFile.h"
+#include "watchlist/WatchList.h"
 #include "xml/ParseBudget.h"
 
 #include <QElapsedTimer>
@@ -142,7 +144,7 @@ public:
     PageFolderReset(const PageFolderReset &) = delete;
     PageFolderReset &operator=(const PageFolderReset &) = delete;
 
-    static QString folder() { return QFileInfo(PageFilePath()).path(); }
+    static QString folder() { return QFileInfo(PageFilePath(WatchListIdentity(kWatchListFile))).path(); }
 
 private:
     static void reset()
@@ -202,7 +204,8 @@ bool MakePageFolder(PageFolder kind, const Workspace &workspace)
             && QFile::link(workspace.path("elsewhere"), folder);
     case PageFolder::PageFileLink:
         workspace.write("victim.txt", "VICTIM");
-        return QDir().mkpath(folder) && QFile::link(workspace.path("victim.txt"), PageFilePath());
+        return QDir().mkpath(folder)
+            && QFile::link(workspace.path("victim.txt"), PageFilePath(WatchListIdentity(kWatchListFile)));
     case PageFolder::OtherUsers:
         return QDir().mkpath(folder) && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0;
     }
@@ -215,7 +218,8 @@ bool PageFolderUntouched(PageFolder kind, const Workspace &workspace)
     switch (kind) {
     case PageFolder::Link: return QDir(workspace.path("elsewhere")).isEmpty();
     case PageFolder::PageFileLink:
-        return workspace.read("victim.txt") == "VICTIM" && !QFileInfo(PageFilePath()).isSymLink();
+        return workspace.read("victim.txt") == "VICTIM"
+            && !QFileInfo(PageFilePath(WatchListIdentity(kWatchListFile))).isSymLink();
     default: return true;
     }
 }

@@ -7,6 +7,7 @@
 #include "core/Error.h"
 #include "feed/PageFile.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -18,11 +19,13 @@ using namespace Tovrel;
 namespace {
 
 const QString kApplication = QStringLiteral("tovrel-page-file-test");
+// Whose page the tests write: a watch list's, as the window names it.
+const QString kOwner = QStringLiteral("/home/u/list.xml");
 
 std::optional<Error> WriteError(const QString &body)
 {
     try {
-        WritePageFile(body);
+        WritePageFile(kOwner, body);
     } catch (const Error &error) {
         return error;
     }
@@ -79,9 +82,29 @@ private slots:
         const Environment cache("XDG_CACHE_HOME", cacheHome.replace(QStringLiteral("{work}"), work_->path()));
         const Workspace cwd(QByteArray{}); // where a relative folder would land
         QCOMPARE(WriteFailure(QStringLiteral("<p>body</p>")), QString());
-        QCOMPARE(PageFilePath(), folder + QStringLiteral("/rss_qq.html"));
-        QCOMPARE(Contents(PageFilePath()), QByteArray("<p>body</p>"));
+        QCOMPARE(PageFilePath(kOwner),
+                 folder + QStringLiteral("/rss_qq-")
+                     + QString::fromLatin1(
+                         QCryptographicHash::hash(kOwner.toUtf8(), QCryptographicHash::Sha256).toHex().left(16))
+                     + QStringLiteral(".html"));
+        QCOMPARE(Contents(PageFilePath(kOwner)), QByteArray("<p>body</p>"));
         QCOMPARE(QDir(cwd.path(QStringLiteral("."))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // Copies of the program on two watch lists show their entries side by
+    // side: each writes a page file of its own, and neither overwrites the
+    // body the other is about to show.
+    void eachWatchListHasItsOwnPage()
+    {
+        const Environment home("HOME", home_);
+        const Environment cache("XDG_CACHE_HOME", QString());
+        const QString other = QStringLiteral("/home/u/other/list.xml");
+        QVERIFY(PageFilePath(kOwner) != PageFilePath(other));
+        QCOMPARE(QFileInfo(PageFilePath(kOwner)).path(), QFileInfo(PageFilePath(other)).path());
+        WritePageFile(kOwner, QStringLiteral("<p>mine</p>"));
+        WritePageFile(other, QStringLiteral("<p>theirs</p>"));
+        QCOMPARE(Contents(PageFilePath(kOwner)), QByteArray("<p>mine</p>"));
+        QCOMPARE(Contents(PageFilePath(other)), QByteArray("<p>theirs</p>"));
     }
 
     // Without HOME, Qt's home folder is the file system root: nothing is
@@ -99,7 +122,10 @@ private slots:
 
         const Environment absolute("XDG_CACHE_HOME", work_->path());
         QCOMPARE(WriteFailure(QStringLiteral("body")), QString());
-        QCOMPARE(Contents(work_->path() + QLatin1Char('/') + kApplication + QStringLiteral("/rss_qq.html")),
+        QCOMPARE(Contents(work_->path() + QLatin1Char('/') + kApplication + QStringLiteral("/rss_qq-")
+                          + QString::fromLatin1(
+                              QCryptographicHash::hash(kOwner.toUtf8(), QCryptographicHash::Sha256).toHex().left(16))
+                          + QStringLiteral(".html")),
                  QByteArray("body"));
     }
 
@@ -133,13 +159,13 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("untouched") == 9);
         file.close();
         QVERIFY(QFile::setPermissions(target, QFileDevice::Permissions(0x6644)));
-        QVERIFY(QFile::remove(PageFilePath()) && QFile::link(target, PageFilePath()));
+        QVERIFY(QFile::remove(PageFilePath(kOwner)) && QFile::link(target, PageFilePath(kOwner)));
 
         QCOMPARE(WriteFailure(QStringLiteral("second")), QString());
         QCOMPARE(Contents(target), QByteArray("untouched"));
         QCOMPARE(QFileInfo(target).permissions(), QFileDevice::Permissions(0x6644));
-        QVERIFY(!QFileInfo(PageFilePath()).isSymLink());
-        QCOMPARE(Contents(PageFilePath()), QByteArray("second"));
+        QVERIFY(!QFileInfo(PageFilePath(kOwner)).isSymLink());
+        QCOMPARE(Contents(PageFilePath(kOwner)), QByteArray("second"));
     }
 
     void aFolderOfAnotherUserIsRefused()
@@ -157,7 +183,11 @@ private slots:
         QCOMPARE(error->kind(), Error::Kind::File);
         QCOMPARE(error->details().subject, folder);
         QCOMPARE(error->details().detail, QStringLiteral("the folder for the page file belongs to another user"));
-        QVERIFY(!QFile::exists(folder + QStringLiteral("/rss_qq.html")));
+        QVERIFY(
+            !QFile::exists(folder + QStringLiteral("/rss_qq-")
+                           + QString::fromLatin1(
+                               QCryptographicHash::hash(kOwner.toUtf8(), QCryptographicHash::Sha256).toHex().left(16))
+                           + QStringLiteral(".html")));
     }
 
     // A folder that was there already is made private.
@@ -170,7 +200,7 @@ private slots:
         QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7777)));
         QCOMPARE(WriteFailure(QStringLiteral("body")), QString());
         QCOMPARE(QFileInfo(folder).permissions() & 0x0077, QFileDevice::Permissions());
-        QCOMPARE(QFileInfo(PageFilePath()).permissions() & 0x0077, QFileDevice::Permissions());
+        QCOMPARE(QFileInfo(PageFilePath(kOwner)).permissions() & 0x0077, QFileDevice::Permissions());
     }
 
 private:
