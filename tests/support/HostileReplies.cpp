@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <brotli/encode.h>
 #include <zlib.h>
 
 namespace {
@@ -109,6 +110,42 @@ QByteArray Deflated(const QByteArray &bytes, int windowBits)
 TestServer::Reply GzipReply(const QByteArray &compressed)
 {
     return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
+}
+
+QByteArray EmptyMembersUnderBrotli(qsizetype members)
+{
+    BrotliEncoderState *state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+    // Quality 5 finds the runs as well as 11 does, many times faster.
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, 24);
+    const QByteArray member = Deflated({}, 15 + 16);
+    const qsizetype perPiece = 1024 * 1024 / member.size();
+    const QByteArray piece = member.repeated(perPiece);
+    QByteArray compressed;
+    uint8_t out[64 * 1024];
+    for (qsizetype written = 0; written < members;) {
+        const qsizetype count = std::min(perPiece, members - written);
+        written += count;
+        const BrotliEncoderOperation operation =
+            written == members ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
+        size_t left = size_t(count * member.size());
+        auto *next = reinterpret_cast<const uint8_t *>(piece.constData());
+        do {
+            size_t room = sizeof out;
+            uint8_t *at = out;
+            BrotliEncoderCompressStream(state, operation, &left, &next, &room, &at, nullptr);
+            compressed.append(reinterpret_cast<const char *>(out), qsizetype(sizeof out - room));
+        } while (left > 0 || BrotliEncoderHasMoreOutput(state)
+                 || (operation == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(state)));
+    }
+    BrotliEncoderDestroyInstance(state);
+    return compressed;
+}
+
+QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces)
+{
+    const QByteArray piece = Gzipped({}, Deflated({}, 15 + 16), perPiece);
+    return Deflated(Deflated(Gzipped({}, piece, pieces), 15 + 16), 15 + 16);
 }
 
 QByteArray ClosedPort()

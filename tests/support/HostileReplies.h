@@ -37,5 +37,14 @@ QByteArray Deflated(const QByteArray &bytes, int windowBits);
 // A reply of a compressed document, its Content-Encoding gzip.
 TestServer::Reply GzipReply(const QByteArray &compressed);
 
+// Bodies that unpack to nothing, at a cost without measure to a decoder
+// that counts only what comes out: empty gzip members, 20 bytes each.
+// members of them under brotli ("gzip, br").
+QByteArray EmptyMembersUnderBrotli(qsizetype members);
+// perPiece × pieces of them under three gzips more ("gzip, gzip, gzip,
+// gzip"): a gzip member of perPiece empty ones, pieces times over, gzipped
+// twice.
+QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces);
+
 // A port on 127.0.0.1 that nothing listens on.
 QByteArray ClosedPort();
