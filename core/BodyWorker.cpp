@@ -169,6 +169,10 @@ bool BodyWorker::call(Step step)
     }
     {
         const std::lock_guard lock(mutex_);
+        // An interrupted step may throw: the work was stopped, it did not
+        // fail.
+        if (stopping_)
+            return false;
         sinkError_ = std::move(failure);
     }
     end(Outcome::SinkFailed);

@@ -108,7 +108,7 @@ ChosenProxy ChooseProxy(const ProxySetting &setting, const QUrl &url)
         proxy.setScheme(QStringLiteral("http"));
         proxy.setHost(setting.host, QUrl::StrictMode);
         proxy.setPort(setting.port);
-        if (setting.host.isEmpty() || !proxy.isValid() || setting.port < 1 || setting.port > 65535)
+        if (proxy.host().isEmpty() || !proxy.isValid() || setting.port < 1 || setting.port > 65535)
             return {{}, setting.host.trimmed() + QLatin1Char(':') + QString::number(setting.port), {}, {}, false};
         const QByteArray address = proxy.toEncoded();
         return {address, ShownProxy(address), setting.user.toUtf8(), setting.password.toUtf8()};

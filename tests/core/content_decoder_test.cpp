@@ -5,30 +5,10 @@
 #include "core/ContentDecoder.h"
 
 #include <QtTest>
-#include <brotli/encode.h>
-#include <zstd.h>
 
 using namespace Tovrel;
 
 namespace {
-
-QByteArray Brotli(const QByteArray &bytes)
-{
-    size_t size = BrotliEncoderMaxCompressedSize(size_t(bytes.size()));
-    QByteArray out(qsizetype(size), '\0');
-    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, size_t(bytes.size()),
-                          reinterpret_cast<const uint8_t *>(bytes.constData()), &size,
-                          reinterpret_cast<uint8_t *>(out.data()));
-    out.resize(qsizetype(size));
-    return out;
-}
-
-QByteArray Zstd(const QByteArray &bytes)
-{
-    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
-    out.resize(qsizetype(ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 19)));
-    return out;
-}
 
 constexpr qint64 kCap = 64 * 1024 * 1024;
 
@@ -78,7 +58,9 @@ QByteArray Coded(const QByteArray &codings, QByteArray bytes)
 {
     for (const QByteArray &coding : codings.split(',')) {
         const QByteArray name = coding.trimmed();
-        bytes = name == "gzip" ? Deflated(bytes, 15 + 16) : name == "br" ? Brotli(bytes) : Zstd(bytes);
+        bytes = name == "gzip" ? Deflated(bytes, 15 + 16)
+            : name == "br"     ? BrotliCompressed(bytes)
+                               : ZstdCompressed(bytes);
     }
     return bytes;
 }
@@ -114,22 +96,23 @@ private slots:
             row("gzip", "gzip", Deflated(text, 15 + 16));
             row("deflate in zlib's format", "deflate", Deflated(text, 15));
             row("bare deflate", "deflate", Deflated(text, -15));
-            row("brotli", "br", Brotli(text));
-            row("zstd", "zstd", Zstd(text));
+            row("brotli", "br", BrotliCompressed(text));
+            row("zstd", "zstd", ZstdCompressed(text));
             row("none", "identity", text);
-            row("gzip, then brotli", "gzip, br", Brotli(Deflated(text, 15 + 16)));
+            row("gzip, then brotli", "gzip, br", BrotliCompressed(Deflated(text, 15 + 16)));
         }
         QTest::newRow("two gzip members")
             << QByteArray("gzip") << Deflated("<r>fi", 31) + Deflated("ne</r>", 31) << small;
-        QTest::newRow("two zstd frames") << QByteArray("zstd") << Zstd("<r>fi") + Zstd("ne</r>") << small;
+        QTest::newRow("two zstd frames") << QByteArray("zstd") << ZstdCompressed("<r>fi") + ZstdCompressed("ne</r>")
+                                         << small;
         QTest::newRow("bare deflate and a checksum after it")
             << QByteArray("deflate") << Deflated(small, -15) + "\x01\x02\x03\x04" << small;
         QTest::newRow("empty gzip body") << QByteArray("gzip") << QByteArray() << QByteArray("");
         QTest::newRow("gzip cut short") << QByteArray("gzip") << Deflated(small, 31).chopped(12) << QByteArray();
         QTest::newRow("gzip with its block type broken")
             << QByteArray("gzip") << Deflated(small, 31).replace(10, 1, "\xFF") << QByteArray();
-        QTest::newRow("brotli cut short") << QByteArray("br") << Brotli(large).chopped(10) << QByteArray();
-        QTest::newRow("zstd cut short") << QByteArray("zstd") << Zstd(large).chopped(10) << QByteArray();
+        QTest::newRow("brotli cut short") << QByteArray("br") << BrotliCompressed(large).chopped(10) << QByteArray();
+        QTest::newRow("zstd cut short") << QByteArray("zstd") << ZstdCompressed(large).chopped(10) << QByteArray();
         QTest::newRow("gzip and what is no gzip after it")
             << QByteArray("gzip") << Deflated(small, 31) + "garbage" << QByteArray();
     }
@@ -233,7 +216,7 @@ private slots:
         QTest::newRow("empty gzip members")
             << QByteArray("gzip") << emptyMember.repeated(100) << qint64(64 * 1024) << tooLarge;
         QTest::newRow("empty zstd frames")
-            << QByteArray("zstd") << Zstd({}).repeated(100) << qint64(64 * 1024) << tooLarge;
+            << QByteArray("zstd") << ZstdCompressed({}).repeated(100) << qint64(64 * 1024) << tooLarge;
         QTest::newRow("empty members, gzip, br")
             << QByteArray("gzip, br") << EmptyMembersUnderBrotli(4'000'000) << kCap << tooLarge;
         QTest::newRow("empty members, gzip, gzip, gzip, gzip")
