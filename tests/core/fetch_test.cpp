@@ -11,6 +11,7 @@
 #include "core/HttpFetch.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
@@ -106,6 +107,14 @@ private:
     std::condition_variable released_;
     bool held_ = false;
     bool interrupted_ = false;
+};
+
+// Keeps nothing.
+class NoSink : public BodySink {
+public:
+    void begin(const QByteArray &) override {}
+    void take(QByteArrayView) override {}
+    void end() override {}
 };
 
 // Keeps the body, but takes its first bytes only once the test lets it.
@@ -623,6 +632,32 @@ private slots:
             QCOMPARE(HttpGet(server.url(QString::fromLatin1(target)), {}).bytes, QByteArray("<r/>"));
         QCOMPARE(server.requests().size(), 3);
         QCOMPARE(server.connections(), 1);
+    }
+
+    // A request started as another ends, the next of a check's, is on the
+    // network before its start returns: it does not wait for the event
+    // loop's next turn.
+    void theNextRequestGoesOutAtOnce()
+    {
+        TestServer server;
+        server.route(QStringLiteral("/first"), "<r/>");
+        QTcpServer next;
+        QVERIFY(next.listen(QHostAddress::LocalHost));
+        NoSink firstSink, nextSink;
+        std::unique_ptr<HttpRequest> following;
+        bool connectedAtOnce = false;
+        bool ended = false;
+        HttpRequest first(server.url(QStringLiteral("/first")), {}, firstSink, [&](const std::optional<Error> &) {
+            following = std::make_unique<HttpRequest>(QStringLiteral("http://127.0.0.1:%1/next").arg(next.serverPort()),
+                                                      FetchPolicy{}, nextSink, [](const std::optional<Error> &) {});
+            following->start();
+            // A connection made on 127.0.0.1 waits to be accepted at once.
+            connectedAtOnce = next.waitForNewConnection(0);
+            ended = true;
+        });
+        first.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(connectedAtOnce);
     }
 
     // Every content coding the library unpacks is offered.
