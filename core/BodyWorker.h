@@ -60,8 +60,14 @@ public:
     std::optional<Error> sinkError() const;
 
     // Past this many raw bytes waiting, the transfer pauses; it resumes
-    // once half of them have been worked through.
-    static constexpr qsizetype kQueueBytes = 16 * 1024 * 1024;
+    // once half of them have been worked through. A body may come whole
+    // to 64 MiB, so this bounds only the bodies near that size whose sink
+    // is slow; it is this large so that even then the server is hardly
+    // held: of a 65 MB feed, parsed as the window parses it, the parser
+    // need only have worked through a quarter when the last bytes come,
+    // and the server's time sending it stays near its time sending to curl
+    // alone (scripts/bench --figures fetch).
+    static constexpr qsizetype kQueueBytes = 48 * 1024 * 1024;
 
 private:
     void work();

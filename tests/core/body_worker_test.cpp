@@ -93,7 +93,7 @@ private slots:
     {
         GatedSink sink;
         Worked worked(sink, "identity");
-        const QByteArray body = Pattern(2 * BodyWorker::kQueueBytes);
+        const QByteArray body = Pattern(BodyWorker::kQueueBytes + 8 * 1024 * 1024);
         constexpr qsizetype kPiece = 1024 * 1024;
         qsizetype at = 0;
         while (at < body.size() && worked.worker.queue(QByteArrayView(body).sliced(at, kPiece)))

@@ -403,7 +403,7 @@ private slots:
     void aSlowSinkHoldsTheTransferBack()
     {
         QByteArray document;
-        for (int i = 0; document.size() < 3 * BodyWorker::kQueueBytes; ++i)
+        for (int i = 0; document.size() < BodyWorker::kQueueBytes + 8 * 1024 * 1024; ++i)
             document += "<item>" + QByteArray::number(i) + "</item>";
         TestServer server;
         server.route(QStringLiteral("/doc"), document);
