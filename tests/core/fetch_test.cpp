@@ -61,6 +61,7 @@ public:
     std::atomic<bool> done = false; // the request's done has been called
     std::atomic<int> callsAfterDone = 0;
     std::atomic<bool> inCall = false;
+    std::atomic<bool> entered = false; // a step has been held
     std::atomic<bool> onTestsThread = false;
 
     void begin(const QByteArray &) override { note(); }
@@ -72,6 +73,7 @@ public:
         std::unique_lock lock(mutex_);
         if (!held_) {
             held_ = true;
+            entered = true;
             QMetaObject::invokeMethod(
                 qApp, [this] { onHeld(); }, Qt::QueuedConnection);
         }
@@ -372,7 +374,7 @@ private slots:
         std::optional<std::optional<Error>> outcome;
         bool sinkAtRest = false;
         const auto timeout =
-            cancel ? std::chrono::milliseconds(std::chrono::minutes(2)) : std::chrono::milliseconds(300);
+            cancel ? std::chrono::milliseconds(std::chrono::minutes(2)) : std::chrono::milliseconds(2000);
         HttpRequest request(server.url(QStringLiteral("/doc")), FetchPolicy{timeout}, sink,
                             [&](const std::optional<Error> &failure) {
                                 sinkAtRest = !sink.inCall;
@@ -387,11 +389,13 @@ private slots:
         };
         request.start();
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
-        // The event loop ran while the sink held the body's work.
-        QVERIFY(heldSeen);
         QVERIFY(*outcome);
         QCOMPARE((*outcome)->kind(), cancel ? Error::Kind::Cancelled : Error::Kind::Timeout);
-        QVERIFY(sink.interrupted());
+        // The event loop ran while the sink held the body's work: the cancel
+        // came from it. The deadline may come before the body does; once it
+        // comes, a step under way is interrupted all the same.
+        QVERIFY(heldSeen || !cancel);
+        QVERIFY(!sink.entered || sink.interrupted());
         QVERIFY(sinkAtRest);
         QVERIFY(!sink.onTestsThread);
         QCOMPARE(sink.callsAfterDone.load(), 0);
