@@ -18,7 +18,8 @@ struct FetchedBody {
     QByteArray charset; // from the reply's Content-Type, when it names one
 };
 
-// The largest body accepted, as it comes over the wire and once unpacked.
+// The largest body accepted, as it comes over the wire, once unpacked, and
+// at every layer of its unpacking between.
 inline constexpr qint64 kMaxBodyBytes = 64 * 1024 * 1024;
 
 // How a fetch shows that it is waiting. The layer that owns the window gives
