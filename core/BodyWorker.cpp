@@ -1,12 +1,15 @@
 #include "core/BodyWorker.h"
 
+#include <algorithm>
+
 namespace Tovrel {
 
 namespace {
 
 // Bytes that come while the worker is behind join the last block queued,
-// up to this size, so that it takes them a block at a time rather than a
-// piece of the transfer's at a time.
+// so that it takes them a block at a time rather than a piece of the
+// transfer's at a time. A block is allocated at this size once and never
+// grows, so that what the queue holds in memory is what it counts.
 constexpr qsizetype kBlockBytes = 256 * 1024;
 
 } // namespace
@@ -35,10 +38,11 @@ bool BodyWorker::queue(QByteArrayView bytes)
             refused_ = true;
             return false;
         }
-        if (!queued_.empty() && queued_.back().size() < kBlockBytes)
-            queued_.back().append(bytes);
-        else
-            queued_.emplace_back(bytes.toByteArray());
+        if (queued_.empty() || queued_.back().size() + bytes.size() > queued_.back().capacity()) {
+            queued_.emplace_back();
+            queued_.back().reserve(std::max(kBlockBytes, bytes.size()));
+        }
+        queued_.back().append(bytes);
         queuedBytes_ += bytes.size();
     }
     changed_.notify_one();
