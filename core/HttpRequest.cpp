@@ -39,6 +39,12 @@ bool IsSuccess(long status)
     return status >= 200 && status <= 299;
 }
 
+// A status whose Retry-After says when to ask again.
+bool AsksToWait(long status)
+{
+    return status == 429 || status == 503;
+}
+
 QByteArray CharsetOf(const QByteArray &contentType)
 {
     static const QRegularExpression kCharset(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
@@ -295,8 +301,6 @@ private:
                           StatusCause(int(status), QString::fromLatin1(head_.reason)), int(status),
                           AsksToWait(status) ? head_.retryAfter : QDateTime());
     }
-
-    static bool AsksToWait(long status) { return status == 429 || status == 503; }
 
     Error compressionDamaged() const
     {
