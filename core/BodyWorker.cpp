@@ -11,6 +11,10 @@ namespace {
 // transfer's at a time. A block is allocated at this size once and never
 // grows, so that what the queue holds in memory is what it counts.
 constexpr qsizetype kBlockBytes = 256 * 1024;
+// Blocks the worker has emptied wait to be filled again, this many at
+// most: memory fresh from the system costs a page fault for every page
+// written, and the copy into a block would cost more than the reading.
+constexpr size_t kSpareBlocks = 4;
 
 } // namespace
 
@@ -39,8 +43,13 @@ bool BodyWorker::queue(QByteArrayView bytes)
             return false;
         }
         if (queued_.empty() || queued_.back().size() + bytes.size() > queued_.back().capacity()) {
-            queued_.emplace_back();
-            queued_.back().reserve(std::max(kBlockBytes, bytes.size()));
+            if (spare_.empty() || bytes.size() > kBlockBytes) {
+                queued_.emplace_back();
+                queued_.back().reserve(std::max(kBlockBytes, bytes.size()));
+            } else {
+                queued_.push_back(std::move(spare_.back()));
+                spare_.pop_back();
+            }
         }
         queued_.back().append(bytes);
         queuedBytes_ += bytes.size();
@@ -133,7 +142,11 @@ bool BodyWorker::next(QByteArray &bytes, bool &closed)
 {
     std::unique_lock lock(mutex_);
     queuedBytes_ -= bytes.size();
-    bytes.clear();
+    if (bytes.capacity() == kBlockBytes && spare_.size() < kSpareBlocks) {
+        bytes.resize(0);
+        spare_.push_back(std::move(bytes));
+    }
+    bytes = QByteArray();
     if (refused_ && queuedBytes_ <= kQueueBytes / 2) {
         refused_ = false;
         lock.unlock();

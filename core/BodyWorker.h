@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 namespace Tovrel {
 
@@ -85,8 +86,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QByteArray> queued_;
-    qsizetype queuedBytes_ = 0; // those of the bytes the decoder reads counted too
-    bool refused_ = false;      // queue() said no since the queue last drained
+    std::vector<QByteArray> spare_; // blocks emptied, to be filled again
+    qsizetype queuedBytes_ = 0;     // those of the bytes the decoder reads counted too
+    bool refused_ = false;          // queue() said no since the queue last drained
     bool closed_ = false;
     bool stopping_ = false;
     Outcome outcome_ = Outcome::Working;
