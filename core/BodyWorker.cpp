@@ -28,6 +28,8 @@ BodyWorker::BodyWorker(BodySink &sink, const QByteArray &charset, std::unique_pt
 BodyWorker::~BodyWorker()
 {
     stop();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 bool BodyWorker::queue(QByteArrayView bytes)
@@ -82,10 +84,12 @@ void BodyWorker::stop()
         stopping_ = true;
     }
     changed_.notify_one();
-    if (underWay)
+    // A worker that has ended calls the sink no more: its thread need not
+    // be waited for until the worker goes.
+    if (underWay) {
         sink_.interrupt();
-    if (thread_.joinable())
         thread_.join();
+    }
 }
 
 BodyWorker::Outcome BodyWorker::outcome() const
@@ -112,12 +116,10 @@ void BodyWorker::work()
             if (!call([&] { sink_.take(piece); }))
                 return;
             break;
-        case ContentDecoder::Step::Working: {
-            const std::lock_guard lock(mutex_);
+        case ContentDecoder::Step::Working:
             if (stopping_)
                 return;
             break;
-        }
         case ContentDecoder::Step::Hungry: {
             bool closed = false;
             if (!next(bytes, closed))
@@ -170,11 +172,8 @@ bool BodyWorker::next(QByteArray &bytes, bool &closed)
 template <typename Step>
 bool BodyWorker::call(Step step)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        if (stopping_)
-            return false;
-    }
+    if (stopping_)
+        return false;
     std::optional<Error> failure;
     try {
         step();

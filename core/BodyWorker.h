@@ -5,6 +5,7 @@
 #include "core/HttpFetch.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -90,7 +91,8 @@ private:
     qsizetype queuedBytes_ = 0;     // those of the bytes the decoder reads counted too
     bool refused_ = false;          // queue() said no since the queue last drained
     bool closed_ = false;
-    bool stopping_ = false;
+    // Read between steps without the lock; set under it, for the wait.
+    std::atomic<bool> stopping_ = false;
     Outcome outcome_ = Outcome::Working;
     std::optional<Error> sinkError_;
     std::thread thread_;
