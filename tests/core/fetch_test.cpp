@@ -421,7 +421,7 @@ private slots:
         };
         request.start();
         QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 120000);
-        QVERIFY2(!*outcome, qPrintable((*outcome)->message()));
+        QVERIFY2(!*outcome, *outcome ? qPrintable((*outcome)->message()) : "");
         QVERIFY(sink.body == document);
     }
 
