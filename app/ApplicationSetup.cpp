@@ -12,6 +12,12 @@ namespace Tovrel {
 void PrepareApplication()
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // On Linux the browser engine tells screen readers what a page holds
+    // only when asked to by this variable: without it the entry and the home
+    // page are empty documents to them. The engine builds that tree only
+    // while a screen reader is listening.
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
 }
 
 void SetUpApplication(QApplication &application, const Settings &settings)

@@ -11,7 +11,8 @@ struct Settings;
 
 // Before the application object exists: Qt is asked for the graphics
 // context that the browser engine's views share with the window, which Qt
-// makes only while it creates the application object.
+// makes only while it creates the application object; and the engine is
+// told to show its pages to screen readers.
 void PrepareApplication();
 
 // Once the application object exists: its name, help-file property and

@@ -1,11 +1,14 @@
 #include "app/Desktop.h"
 
 #include "app/RemarkDialog.h"
+#include "app/SubscribeDialog.h"
 #include "app/WebBrowserOpener.h"
 #include "notifications/DesktopNotifier.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QPushButton>
 #include <unistd.h>
 
@@ -71,6 +74,34 @@ std::optional<QString> RealDesktop::askRemark(const QString &remark)
     if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog->remark();
+}
+
+std::optional<Subscription> RealDesktop::askSubscription()
+{
+    const auto dialog = MakeSubscribeDialog();
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Subscription{dialog->address(), dialog->remark()};
+}
+
+std::optional<qsizetype> RealDesktop::askChoice(const QString &title, const QString &text, const QStringList &choices)
+{
+    // A list the user cannot edit, each choice plain text. The one chosen
+    // is found by its place: two may read alike.
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(text);
+    dialog.setComboBoxItems(choices);
+    dialog.setComboBoxEditable(false);
+    dialog.setOption(QInputDialog::UseListViewForComboBoxItems);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const auto *list = dialog.findChild<QAbstractItemView *>();
+    if (!list || !list->currentIndex().isValid())
+        return std::nullopt;
+    return qsizetype(list->currentIndex().row());
 }
 
 std::optional<QString> RealDesktop::askSaveFileName(const QString &title, const QString &suggestedPath,

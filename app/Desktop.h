@@ -12,6 +12,12 @@ namespace Tovrel {
 class DesktopNotifier;
 class Error;
 
+// What the dialog 订阅网址 was given.
+struct Subscription {
+    QString address;
+    QString remark; // empty: watched under the feed's title
+};
+
 // Everything the window asks of the desktop around it. The program uses
 // RealDesktop; tests put a recorder in its place.
 class Desktop {
@@ -32,6 +38,12 @@ public:
     // The dialog 修改备注 holding remark; what it holds when the user chose
     // 确定, nothing when the user cancelled.
     virtual std::optional<QString> askRemark(const QString &remark) = 0;
+    // The dialog 订阅网址; what it holds when the user chose 确定.
+    virtual std::optional<Subscription> askSubscription() = 0;
+    // A modal list of choices, each plain text, the first chosen; the place
+    // of the one the user chose, nothing when the user cancelled.
+    virtual std::optional<qsizetype> askChoice(const QString &title, const QString &text,
+                                               const QStringList &choices) = 0;
     // A dialog choosing where to save a file, suggesting suggestedPath; the
     // path chosen, nothing when the user cancelled. filter is in the form
     // QFileDialog takes.
@@ -66,6 +78,8 @@ public:
     void openUrl(const QUrl &url, const std::function<void(const Error &)> &failed) override;
     bool askQuestion(const QString &text, const QString &title) override;
     std::optional<QString> askRemark(const QString &remark) override;
+    std::optional<Subscription> askSubscription() override;
+    std::optional<qsizetype> askChoice(const QString &title, const QString &text, const QStringList &choices) override;
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
                                            const QString &filter) override;
     std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override;

@@ -118,6 +118,9 @@ void TForm1::createControls()
     Memo1 = Place(new QPlainTextEdit(QStringLiteral("Memo1"), clientArea_), 167, 353, 105, 25);
     Memo1->setVisible(false);
     Memo1->setEnabled(false);
+    // It holds the entry's raw markup for no one to read: screen readers
+    // read the entry in the entry view.
+    HideFromAccessibility(Memo1);
     Button2 = Place(new QPushButton(QStringLiteral("查看完整版"), clientArea_), 303, 353, 104, 25);
     Label5 = Place(new CaptionLabel(kUpdateTimePrefix, clientArea_), 479, 353, 60, 13);
     Label3 = Place(new CaptionLabel(QStringLiteral("日志地址："), clientArea_), 479, 372, 60, 13);

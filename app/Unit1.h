@@ -152,6 +152,9 @@ private:
     // Shows what a listing of feed returned; false, showing nothing, for a
     // root other than "rss".
     bool showFeedListing(const QString &feed, const FeedListing &listing);
+    // A user's reply that was no feed: the service's refusal as it says it,
+    // else that the user has no open space.
+    void tellNoFeed();
     // Replaces the entry list's lines with the entries of feed, marked as
     // the model has them; then the error the listing ended on.
     void showEntryLines(const QString &feed, const FeedEntries &entries);

@@ -22,6 +22,7 @@ void TForm1::connectCheck()
 {
     // A thin bar along the watch view's lower edge while a check runs.
     checkBar_ = new QProgressBar(clientArea_);
+    checkBar_->setObjectName(QStringLiteral("CheckBar"));
     checkBar_->setRange(0, 0);
     checkBar_->setTextVisible(false);
     checkBar_->setGeometry(ListBox2->x() + 1, ListBox2->y() + ListBox2->height() - 5, ListBox2->width() - 2, 4);

@@ -15,6 +15,8 @@
 #include "feed/Listing.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
+#include "watchlist/QqNumber.h"
+#include "watchlist/WatchEntries.h"
 #include "watchlist/WatchList.h"
 
 #include <QLineEdit>
@@ -60,18 +62,27 @@ void TForm1::ListBox2Click()
         return;
     shared.sourceMode = QStringLiteral("QQ");
     shared.watchNode = XMLDocument2.DocumentElement().ChildAt(ListBox2->currentRow());
-    const QString number = ChildText(shared.watchNode, QStringLiteral("num"));
-    const QString feed = FeedAddressFor(settings_.FeedServiceHost, number);
+    const QString feed = ReadWatchEntry(shared.watchNode).feed(settings_.FeedServiceHost);
     XMLDocument1.Load(feed);
     if (!showFeedListing(feed, ListFeed(XMLDocument1, shared, banner())))
-        desktop_.showNotice(kNoOpenSpace, kInformation);
+        tellNoFeed();
 }
 
 void TForm1::Button1Click()
 {
+    // A number as the user wrote it: full-width digits and blanks around
+    // it are taken; anything else is refused before any request.
+    QString number;
+    if (!Edit1->text().isEmpty()) {
+        const std::optional<QString> written = QqNumber(Edit1->text());
+        if (!written) {
+            desktop_.showNotice(QStringLiteral("请输入正确的QQ号码!"), kInformation);
+            return;
+        }
+        number = *written;
+    }
     ListBox1->clear();
     StartEntryList(shared);
-    const QString number = Edit1->text();
     const QString feed = number.isEmpty() ? DefaultFeedAddress(settings_.SiteAddress)
                                           : FeedAddressFor(settings_.FeedServiceHost, number);
     if (!number.isEmpty()) {
@@ -85,8 +96,8 @@ void TForm1::Button1Click()
     }
 
     if (!TakeRssRoot(XMLDocument1, shared)) {
-        if (shared.rootNode.Text() == kPermissionDenied)
-            desktop_.showNotice(kPermissionDenied, QString());
+        if (!number.isEmpty())
+            tellNoFeed();
         return;
     }
     TakeChannel(shared);
@@ -140,6 +151,14 @@ bool TForm1::showFeedListing(const QString &feed, const FeedListing &listing)
     setCaption(listing.caption);
     showEntryLines(feed, listing.entries);
     return true;
+}
+
+void TForm1::tellNoFeed()
+{
+    if (IsPermissionDenied(shared.rootNode))
+        desktop_.showNotice(kPermissionDenied, QString());
+    else
+        desktop_.showNotice(kNoOpenSpace, kInformation);
 }
 
 void TForm1::showEntryLines(const QString &feed, const FeedEntries &entries)

@@ -41,7 +41,10 @@ struct WatchCheck::Pending {
     std::unique_ptr<HttpRequest> request;
     bool ended = false;
 
-    explicit Pending(const WatchedFeed &feed) : watched(feed), parser(ShownAddress(feed.feed)) {}
+    Pending(const WatchedFeed &feed, SharedParseBudget &budget)
+        : watched(feed), parser(ShownAddress(feed.feed), ParseBudget::kMaxBytes, &budget)
+    {
+    }
 };
 
 WatchCheck::WatchCheck(const FetchPolicy &policy) : policy_(policy)
@@ -84,7 +87,7 @@ void WatchCheck::goOn()
     if (!running_)
         return;
     while (!waiting_.isEmpty() && int(underWay_.size()) < kAtOnce) {
-        auto pending = std::make_unique<Pending>(waiting_.takeFirst());
+        auto pending = std::make_unique<Pending>(waiting_.takeFirst(), parseBudget_);
         Pending &started = *pending;
         started.request = std::make_unique<HttpRequest>(
             started.watched.feed, policy_, started.parser,

@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 #include "feed/FeedEntries.h"
+#include "xml/ParseBudget.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +17,8 @@ namespace Tovrel {
 // A feed the check fetches, and the name of the watched user it is.
 struct WatchedFeed {
     QString name;
-    QString feed; // its address
+    QString feed;           // its address
+    bool byAddress = false; // a blog's feed in any format, not a QQ user's
 };
 
 // What the check of one feed came to: its entries, read as the entry list
@@ -37,6 +39,10 @@ class WatchCheck {
 public:
     // Feeds fetched at once; the rest wait their turn.
     static constexpr int kAtOnce = 4;
+    // What the documents of the feeds under way may hold in memory together:
+    // four feeds near the largest accepted do not each take the most one
+    // document may.
+    static constexpr qint64 kParseBytesAtOnce = qint64(400) * 1024 * 1024;
 
     explicit WatchCheck(const FetchPolicy &policy);
     ~WatchCheck();
@@ -63,6 +69,7 @@ private:
     void ended(Pending &pending, const std::optional<Error> &failure);
 
     FetchPolicy policy_;
+    SharedParseBudget parseBudget_{kParseBytesAtOnce};
     bool running_ = false;
     QList<WatchedFeed> waiting_;
     std::vector<std::unique_ptr<Pending>> underWay_;

@@ -1,6 +1,7 @@
 #include "core/CurlMulti.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <vector>
 
@@ -25,14 +26,17 @@ struct CurlMulti::SocketWatch {
 
 CurlMulti &CurlMulti::instance()
 {
-    static CurlMulti *multi = [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
-        auto *made = new CurlMulti;
-        // Ends with the application, before the objects libcurl still
-        // reaches are gone.
-        made->setParent(QCoreApplication::instance());
-        return made;
-    }();
+    // Owned by the application object, it ends with it, before the objects
+    // libcurl still reaches are gone; an application object made after that
+    // one gets a multi handle of its own, never the one deleted.
+    static QPointer<CurlMulti> multi;
+    if (!multi) {
+        static const CURLcode initialised = curl_global_init(CURL_GLOBAL_DEFAULT);
+        if (initialised != CURLE_OK)
+            qFatal("libcurl cannot be initialised: %s", curl_easy_strerror(initialised));
+        multi = new CurlMulti;
+        multi->setParent(QCoreApplication::instance());
+    }
     return *multi;
 }
 

@@ -19,7 +19,7 @@ namespace Tovrel {
 class CurlMulti : public QObject {
 public:
     // The program's one multi handle; it lives as long as the application
-    // object.
+    // object it was made under.
     static CurlMulti &instance();
 
     // Adds a transfer and starts it: its connection is under way when this

@@ -109,13 +109,24 @@ FeedEntries ReadEntriesFrom(const XmlNode &first, Tblog_class *blog)
     return read;
 }
 
+bool IsPermissionDenied(const XmlNode &root)
+{
+    for (XmlNode child = root.FirstChild(); child; child = child.NextSibling())
+        if (child.IsElement())
+            return false;
+    try {
+        return root.Text() == kPermissionDenied;
+    } catch (const Error &) {
+        return false; // what is no plain text is no refusal
+    }
+}
+
 FeedEntries ReadFeedEntries(const XmlNode &root)
 {
     FeedEntries read;
     try {
         if (root.NodeName() != QLatin1String("rss")) {
-            read.root =
-                root.Text() == kPermissionDenied ? FeedEntries::Root::PermissionDenied : FeedEntries::Root::Other;
+            read.root = IsPermissionDenied(root) ? FeedEntries::Root::PermissionDenied : FeedEntries::Root::Other;
             return read;
         }
         const XmlNode channel = root.FirstChild();

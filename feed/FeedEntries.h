@@ -15,6 +15,11 @@ inline const QString kPermissionDenied = QStringLiteral("对不起，您无权�
 // What a feed that is no blog of an open space tells the user.
 inline const QString kNoOpenSpace = QStringLiteral("请确认对方已开通QQ空间!");
 
+// Whether a reply's root is the service's refusal to show a user's entries:
+// an element holding kPermissionDenied alone. Any other root, whatever it
+// holds, is not.
+bool IsPermissionDenied(const XmlNode &root);
+
 // What tells an entry from the feed's other entries over time: its guid,
 // else its link, else its title and publication date together. A field
 // that is not plain text counts as missing.

@@ -38,6 +38,7 @@ void ReaderModel::setWatchEntries(const QList<WatchEntry> &entries)
     lineFeeds_.clear();
     lineNames_.clear();
     linesOfFeed_.clear();
+    addressFeeds_.clear();
     QSet<QString> watched{options_.defaultFeed};
     for (const WatchEntry &entry : entries) {
         // A line with no number or address is no user's: it has no feed to
@@ -46,6 +47,8 @@ void ReaderModel::setWatchEntries(const QList<WatchEntry> &entries)
         if (!feed.isEmpty()) {
             linesOfFeed_[feed].append(int(lineFeeds_.size()));
             watched.insert(feed);
+            if (entry.isFeed())
+                addressFeeds_.insert(feed);
         }
         lineFeeds_.append(feed);
         lineNames_.append(entry.name.readable() ? entry.name.text : QString());
@@ -207,7 +210,7 @@ void ReaderModel::checkEveryUser()
         return;
     QList<WatchedFeed> feeds;
     for (const auto &[name, feed] : watchedFeeds())
-        feeds.append({name, feed});
+        feeds.append({name, feed, addressFeeds_.contains(feed)});
     posted_.clear();
     firstPosted_.clear();
     check_->start(feeds);

@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -154,6 +155,9 @@ private:
     QTimer checkTimer_;
 
     QList<QString> lineFeeds_; // by line; empty for a line that is no user's
+    // The feeds of the lines that follow a blog by address, read in
+    // whichever format they are written.
+    QSet<QString> addressFeeds_;
     QList<QString> lineNames_;
     QHash<QString, QList<int>> linesOfFeed_;
     QHash<QString, int> unread_; // feeds with unread entries

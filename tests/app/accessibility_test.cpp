@@ -111,7 +111,6 @@ private slots:
         row("Label2", QAccessible::StaticText, QStringLiteral("日志名称："));
         row("WebBrowser1", QAccessible::Client, QStringLiteral("日志内容"));
         row("Button3", QAccessible::Button, QStringLiteral("使用帮助"));
-        row("Memo1", QAccessible::EditableText, QString(), true);
         row("Button2", QAccessible::Button, QStringLiteral("查看完整版"));
         row("Label5", QAccessible::StaticText, QStringLiteral("更新时间："));
         row("Label3", QAccessible::StaticText, QStringLiteral("日志地址："));
@@ -197,7 +196,9 @@ private slots:
         for (QWidget *widget : widgets)
             if (!strips.contains(widget) && !told.contains(widget->objectName()))
                 untold << widget->objectName();
-        QCOMPARE(untold, QStringList());
+        // The busy bar and the entry's markup, kept for no one to read.
+        untold.sort();
+        QCOMPARE(untold, (QStringList{QStringLiteral("CheckBar"), QStringLiteral("Memo1")}));
     }
 
     // Outside text is text wherever the window shows it: with the watch

@@ -34,7 +34,7 @@ namespace {
 
 const QString kBadUser = QStringLiteral("666");
 const QString kGoodUser = QStringLiteral("101");
-const QString kNewUser = QStringLiteral("202"); // a good feed, not yet watched
+const QString kNewUser = QStringLiteral("20202"); // a good feed, not yet watched
 const QByteArray kWatchList = "<?xml version=\"1.0\"?>\n<list><qq><Name>坏</Name><num>666</num></qq>"
                               "<qq><Name>好</Name><num>101</num></qq></list>";
 const QStringList kWatchLines{QStringLiteral("坏(666)"), QStringLiteral("好(101)")};
@@ -628,7 +628,7 @@ private slots:
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
         const TestServer::Reply returns = GzipReply(Gzipped("<rss><channel><title>x", "&#13;", 9'900'000,
                                                             "</title><item><title>e</title></item></channel></rss>"));
-        const QString secondUser = QStringLiteral("303");
+        const QString secondUser = QStringLiteral("30303");
         f.serveUser(kNewUser, returns);
         f.serveUser(secondUser, returns);
         TForm1 &form = f.open();
@@ -645,7 +645,7 @@ private slots:
         TForm1 restarted(f.settings, desktop);
         QCOMPARE(desktop.boxes, QList<Box>());
         QCOMPARE(restarted.ListBox2->count(), 3);
-        QVERIFY(restarted.ListBox2->lines().constLast().endsWith(QLatin1String("(202)")));
+        QVERIFY(restarted.ListBox2->lines().constLast().endsWith(QLatin1String("(20202)")));
     }
 
     // The error box RealDesktop shows takes its text as it stands.
@@ -670,7 +670,7 @@ private slots:
         QTest::addColumn<QByteArray>("listXml");
         QTest::addColumn<QString>("remark");
         QTest::addColumn<QStringList>("lines"); // the watch view after a restart
-        const QString replaced = QStringLiteral("a\uFFFDb(202)");
+        const QString replaced = QStringLiteral("a\uFFFDb(20202)");
         QTest::newRow("control character in the remark") << kWatchList
                                                          << QStringLiteral("a\x01"
                                                                            "b")
@@ -680,17 +680,17 @@ private slots:
         QTest::newRow("NUL in the remark")
             << kWatchList << QString(QStringLiteral("a\0b").data(), 3) << kWatchLines + QStringList{replaced};
         QTest::newRow("unpaired surrogate in the remark") << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
-                                                          << kWatchLines + QStringList{QStringLiteral("\uFFFDx(202)")};
+                                                          << kWatchLines + QStringList{QStringLiteral("\uFFFDx(20202)")};
         // Blank text between two CDATA sections was dropped, the sections
         // were saved side by side, and read back as one: a line was lost.
         const QStringList blankLines{QStringLiteral("()"), QStringLiteral("()")};
         QTest::newRow("blank text between cdata sections")
-            << QByteArray("<l>t<![CDATA[]]> <![CDATA[]]></l>") << QString() << blankLines + QStringList{"新人(202)"};
+            << QByteArray("<l>t<![CDATA[]]> <![CDATA[]]></l>") << QString() << blankLines + QStringList{"新人(20202)"};
         for (const char *escaped : {"&lt;", "&amp;"}) {
             const QByteArray list = QByteArray("<p:list xmlns:p='urn:x") + escaped
                 + "'><p:qq><p:Name>a</p:Name><p:num>1</p:num></p:qq></p:list>";
             QTest::newRow(QByteArray("namespace name holding ") + escaped)
-                << list << QString() << QStringList{QStringLiteral("a(1)"), QStringLiteral("新人(202)")};
+                << list << QString() << QStringList{QStringLiteral("a(1)"), QStringLiteral("新人(20202)")};
         }
     }
     void addedEntrySurvivesARestart()

@@ -20,8 +20,8 @@ const Box kAskForNumber{"notice", QStringLiteral("请输入正确的QQ号码!"),
 const Box kPermissionDenied{"notice", QStringLiteral("对不起，您无权访问该用户的日志"), QString()};
 const Box kNoEntries{"notice", QStringLiteral("对方没用日志"), QString()};
 
-const QByteArray kTwoUsers = "<?xml version=\"1.0\"?>\n<list><qq><Name>甲</Name><num>101</num></qq>"
-                             "<qq><Name>乙</Name><num>102</num></qq></list>";
+const QByteArray kTwoUsers = "<?xml version=\"1.0\"?>\n<list><qq><Name>甲</Name><num>10101</num></qq>"
+                             "<qq><Name>乙</Name><num>10102</num></qq></list>";
 
 // A window fixture that serves the default feed and the feeds of a few QQ
 // users.
@@ -29,13 +29,13 @@ struct Services : WindowFixture {
     explicit Services(const QByteArray &listXml) : WindowFixture(listXml)
     {
         server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
-        serveUser("101", RssFeed(QStringLiteral("甲的空间"), NumberedEntries(QStringLiteral("a"), 3), 8));
-        serveUser("102", RssFeed(QStringLiteral("乙的空间"), NumberedEntries(QStringLiteral("b"), 2), 8));
-        serveUser("200", RssFeed(QStringLiteral("新朋友"), NumberedEntries(QStringLiteral("n"), 2), 8));
-        serveUser("300", RssFeed(QStringLiteral("无日志"), {}, 8));
-        serveUser("400", RssFeed(QString(), NumberedEntries(QStringLiteral("u"), 1), 8));
-        serveUser("403", "<error>对不起，您无权访问该用户的日志</error>");
-        serveUser("404", "<error>空间未开通</error>");
+        serveUser("10101", RssFeed(QStringLiteral("甲的空间"), NumberedEntries(QStringLiteral("a"), 3), 8));
+        serveUser("10102", RssFeed(QStringLiteral("乙的空间"), NumberedEntries(QStringLiteral("b"), 2), 8));
+        serveUser("20000", RssFeed(QStringLiteral("新朋友"), NumberedEntries(QStringLiteral("n"), 2), 8));
+        serveUser("30000", RssFeed(QStringLiteral("无日志"), {}, 8));
+        serveUser("40000", RssFeed(QString(), NumberedEntries(QStringLiteral("u"), 1), 8));
+        serveUser("40300", "<error>对不起，您无权访问该用户的日志</error>");
+        serveUser("40400", "<error>空间未开通</error>");
     }
     QString bannerCaption() const { return ProductBanner(server.host()); }
 };
@@ -73,7 +73,7 @@ private slots:
         QTest::addColumn<QList<Error::Kind>>("errors");
         const QList<Error::Kind> none;
         QTest::newRow("empty root") << QByteArray("<list/>") << QStringList() << none;
-        QTest::newRow("several entries") << kTwoUsers << QStringList{"甲(101)", "乙(102)"} << none;
+        QTest::newRow("several entries") << kTwoUsers << QStringList{"甲(10101)", "乙(10102)"} << none;
         QTest::newRow("entry without Name") << QByteArray("<l><qq><num>5</num></qq></l>") << QStringList{"(5)"} << none;
         QTest::newRow("entry without num")
             << QByteArray("<l><qq><Name>x</Name></qq></l>") << QStringList{"x()"} << none;
@@ -119,7 +119,7 @@ private slots:
         TForm1 &form = f.open();
         ClickLine(form.ListBox2, 1);
 
-        QCOMPARE(f.server.hits("/cgi-bin/cgi_rss_out?uin=102"), 1);
+        QCOMPARE(f.server.hits("/cgi-bin/cgi_rss_out?uin=10102"), 1);
         QCOMPARE(form.shared.sourceMode, QStringLiteral("QQ"));
         QCOMPARE(form.windowTitle(), QStringLiteral("乙的空间_") + f.bannerCaption());
         QCOMPARE(form.ListBox1->lines(), (QStringList{"b0", "b1"}));
@@ -127,15 +127,25 @@ private slots:
         QCOMPARE(f.server.violations(), QStringList());
     }
 
+    // A reply that is no feed says why, as the service put it when it did.
+    void openingAUserWithoutASpaceChangesNothing_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<Box>("box");
+        QTest::newRow("space not open") << "40400" << kNoSpace;
+        QTest::newRow("private") << "40300" << kPermissionDenied;
+    }
     void openingAUserWithoutASpaceChangesNothing()
     {
-        Services f("<list><qq><Name>x</Name><num>404</num></qq></list>");
+        QFETCH(QString, number);
+        QFETCH(Box, box);
+        Services f(QStringLiteral("<list><qq><Name>x</Name><num>%1</num></qq></list>").arg(number).toUtf8());
         TForm1 &form = f.open();
         const QString caption = form.windowTitle();
         const auto blog = form.shared.currentBlog;
         ClickLine(form.ListBox2, 0);
 
-        QCOMPARE(f.desktop.boxes, QList<Box>{kNoSpace});
+        QCOMPARE(f.desktop.boxes, QList<Box>{box});
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"}));
         QCOMPARE(form.shared.currentBlog, blog);
@@ -143,12 +153,12 @@ private slots:
 
     void openingAUserWhoseFeedFails()
     {
-        Services f("<list><qq><Name>x</Name><num>999</num></qq></list>");
+        Services f("<list><qq><Name>x</Name><num>99999</num></qq></list>");
         TForm1 &form = f.open();
         ClickLine(form.ListBox2, 0);
 
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::HttpStatus});
-        QCOMPARE(f.desktop.errorsShown[0].details().subject, FeedAddressFor(f.server.host(), QStringLiteral("999")));
+        QCOMPARE(f.desktop.errorsShown[0].details().subject, FeedAddressFor(f.server.host(), QStringLiteral("99999")));
         QCOMPARE(form.shared.sourceMode, QStringLiteral("QQ"));
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"}));
     }
@@ -162,32 +172,40 @@ private slots:
         QTest::addColumn<QStringList>("watchView");
         QTest::addColumn<bool>("bannerCaption"); // false: the caption is unchanged
         QTest::addColumn<QString>("sourceMode");
-        const QStringList both{"甲(101)", "乙(102)"};
+        const QStringList both{"甲(10101)", "乙(10102)"};
         const QList<Box> none;
         QTest::newRow("named by the feed title")
-            << "200"
-            << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(200)"}) << true << "QQ";
+            << "20000"
+            << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(20000)"}) << true << "QQ";
         QTest::newRow("named by the remark")
-            << "200"
-            << "老同学" << none << QStringList{"n0", "n1"} << (both + QStringList{"老同学(200)"}) << true << "QQ";
-        QTest::newRow("number kept as typed")
-            << " 2 a"
-            << "" << none << QStringList{"w0"} << (both + QStringList{"w( 2 a)"}) << true << "QQ";
-        QTest::newRow("already watched") << "101"
+            << "20000"
+            << "老同学" << none << QStringList{"n0", "n1"} << (both + QStringList{"老同学(20000)"}) << true << "QQ";
+        // A number as a user may write it is taken as the number; anything
+        // else is refused before any request, and stays to be corrected.
+        QTest::newRow("full-width digits")
+            << "２００００"
+            << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(20000)"}) << true << "QQ";
+        QTest::newRow("blanks around") << " 20000　"
+                                       << "" << none << QStringList{"n0", "n1"} << (both + QStringList{"新朋友(20000)"})
+                                       << true << "QQ";
+        for (const char *refused : {"abc", " 2 a", "1234", "012345", "123456789012", "20000x"})
+            QTest::addRow("refused: %s", refused) << refused << "" << QList<Box>{kAskForNumber}
+                                                  << QStringList{"site0", "site1"} << both << false << "rss";
+        QTest::newRow("already watched") << "10101"
                                          << "" << QList<Box>{kDuplicate} << QStringList{"a0", "a1", "a2"} << both
                                          << true << "QQ";
         QTest::newRow("permission denied")
-            << "403"
+            << "40300"
             << "" << QList<Box>{kPermissionDenied} << QStringList() << both << false << "QQ";
-        QTest::newRow("space not open") << "404"
-                                        << "" << none << QStringList() << both << false << "QQ";
-        QTest::newRow("no entries") << "300"
+        QTest::newRow("space not open") << "40400"
+                                        << "" << QList<Box>{kNoSpace} << QStringList() << both << false << "QQ";
+        QTest::newRow("no entries") << "30000"
                                     << "" << QList<Box>{kNoEntries} << QStringList()
-                                    << (both + QStringList{"无日志(300)"}) << true << "QQ";
+                                    << (both + QStringList{"无日志(30000)"}) << true << "QQ";
         QTest::newRow("empty number") << ""
                                       << "x" << QList<Box>{kAskForNumber} << QStringList{"site0", "site1"} << both
                                       << true << "rss";
-        QTest::newRow("no channel title") << "400"
+        QTest::newRow("no channel title") << "40000"
                                           << "" << none << QStringList{"u0"} << both << true << "QQ";
     }
     void addingAUser()
@@ -200,9 +218,9 @@ private slots:
         QFETCH(bool, bannerCaption);
         QFETCH(QString, sourceMode);
         Services f(kTwoUsers);
-        f.serveUser("%202%20a", RssFeed(QStringLiteral("w"), NumberedEntries(QStringLiteral("w"), 1), 8));
         TForm1 &form = f.open();
         const QString startCaption = form.windowTitle();
+        const qsizetype requestsBefore = f.server.requests().size();
         f.addUser(number, remark);
 
         QCOMPARE(f.desktop.boxes, boxes);
@@ -210,7 +228,10 @@ private slots:
         QCOMPARE(form.ListBox2->lines(), watchView);
         QCOMPARE(form.windowTitle(), bannerCaption ? f.bannerCaption() : startCaption);
         QCOMPARE(form.shared.sourceMode, sourceMode);
-        QCOMPARE(form.Edit1->text(), QString());
+        const bool refused = !number.isEmpty() && boxes == QList<Box>{kAskForNumber};
+        if (refused)
+            QCOMPARE(f.server.requests().size(), requestsBefore);
+        QCOMPARE(form.Edit1->text(), refused ? number : QString());
         QCOMPARE(form.Edit2->text(), remark);
 
         // What the file holds is what the view shows; untouched unless added to.
@@ -220,7 +241,7 @@ private slots:
         for (XmlNode entry = saved.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
             savedLines << ReadWatchEntry(entry).line();
         QCOMPARE(savedLines, watchView);
-        if (watchView == QStringList{"甲(101)", "乙(102)"})
+        if (watchView == QStringList{"甲(10101)", "乙(10102)"})
             QCOMPARE(f.workspace.read("list.xml"), kTwoUsers);
     }
 
@@ -229,10 +250,10 @@ private slots:
         Services f(kTwoUsers);
         TForm1 &form = f.open();
         const QString caption = form.windowTitle();
-        f.addUser("999");
+        f.addUser("99999");
 
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::HttpStatus});
-        QCOMPARE(form.Edit1->text(), QStringLiteral("999"));
+        QCOMPARE(form.Edit1->text(), QStringLiteral("99999"));
         QCOMPARE(form.ListBox1->count(), 0);
         QCOMPARE(form.shared.currentBlog->title, QString()); // a new, empty record
         QCOMPARE(form.shared.sourceMode, QStringLiteral("rss"));
@@ -244,7 +265,7 @@ private slots:
     {
         Services f(QByteArray{}); // no list.xml
         TForm1 &form = f.open();
-        f.addUser("200");
+        f.addUser("20000");
 
         QCOMPARE(f.desktop.errorKinds(), (QList<Error::Kind>{Error::Kind::File, Error::Kind::Content}));
         QVERIFY(!QFile::exists(f.workspace.path("list.xml")));
@@ -259,12 +280,12 @@ private slots:
         const QString caption = form.windowTitle();
         {
             const FileSizeLimit diskFull(16);
-            f.addUser("200");
+            f.addUser("20000");
         }
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::File});
         QCOMPARE(f.desktop.errorsShown[0].details().subject, QStringLiteral("list.xml"));
         QCOMPARE(f.workspace.read("list.xml"), kTwoUsers);
-        QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(101)", "乙(102)"})); // not refilled
+        QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(10101)", "乙(10102)"})); // not refilled
         QCOMPARE(form.windowTitle(), caption);
         QCOMPARE(form.ListBox1->count(), 0);
         QCOMPARE(f.workspace.files(), QStringList{"list.xml"}); // no leftovers
@@ -282,7 +303,7 @@ private slots:
             .AddChild(QStringLiteral("qq"))
             .AddChild(QStringLiteral("Name"))
             .AddChild(QStringLiteral("i"));
-        f.addUser("200");
+        f.addUser("20000");
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Content});
         QCOMPARE(form.ListBox2->lines(), (QStringList{"a(1)", "b(2)"}));
     }

@@ -50,5 +50,5 @@ QByteArray EmptyMembersUnderBrotli(qsizetype members, const QByteArray &first = 
 // gzipped twice.
 QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces, const QByteArray &first = {});
 
-// A port on 127.0.0.1 that nothing listens on.
+// A port on 127.0.0.1 that nothing listens on, nor will while the test runs.
 QByteArray ClosedPort();

@@ -51,6 +51,9 @@ public:
     QList<std::optional<QString>> remarkAnswers; // the text when 确定 is chosen
     QList<std::optional<QString>> fileAnswers;   // for save and open dialogs alike
     QStringList remarksAsked;                    // the remark each rename dialog held
+    QList<std::optional<Tovrel::Subscription>> subscriptionAnswers;
+    QList<std::optional<qsizetype>> choiceAnswers; // the place chosen
+    QList<QStringList> choicesAsked;
     QList<FileDialogAsked> fileDialogs;
 
     void showNotice(const QString &text, const QString &title) override
@@ -80,6 +83,15 @@ public:
     {
         remarksAsked.append(remark);
         return remarkAnswers.isEmpty() ? std::nullopt : remarkAnswers.takeFirst();
+    }
+    std::optional<Tovrel::Subscription> askSubscription() override
+    {
+        return subscriptionAnswers.isEmpty() ? std::nullopt : subscriptionAnswers.takeFirst();
+    }
+    std::optional<qsizetype> askChoice(const QString &, const QString &, const QStringList &choices) override
+    {
+        choicesAsked.append(choices);
+        return choiceAnswers.isEmpty() ? std::nullopt : choiceAnswers.takeFirst();
     }
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
                                            const QString &filter) override
