@@ -22,6 +22,8 @@ constexpr qsizetype kMaxLinks = 64;
 // The parser is given at most this much at a time, so that the clock is
 // looked at between steps.
 constexpr qsizetype kStepBytes = 16 * 1024;
+// Where a page names its charset, if it does (as browsers look for it).
+constexpr qsizetype kPrefixBytes = 1024;
 
 bool Is(const char *name, const char *wanted)
 {
@@ -54,6 +56,12 @@ QString FeedType(const QString &type)
 
 void Ignore(void *, xmlErrorPtr)
 {
+}
+
+Error Stopped(const QUrl &page)
+{
+    return Error(Error::Kind::Cancelled, FinderText::tr("Searching the page for feeds was stopped."),
+                 page.toDisplayString());
 }
 
 // Bytes that do not decode are reported outside the parser's context:
@@ -108,43 +116,64 @@ void FeedLinkFinder::interrupt()
 void FeedLinkFinder::take(QByteArrayView bytes)
 {
     const ParseClock::Running running(clock_);
-    for (qsizetype at = 0; at < bytes.size() && !stopped_; at += kStepBytes)
-        feed(bytes.sliced(at, std::min(kStepBytes, bytes.size() - at)), false);
+    if (interrupted_.load(std::memory_order_relaxed))
+        throw Stopped(base_);
+    if (parse_)
+        return feedInSteps(bytes);
+    prefix_.append(bytes);
+    if (prefix_.size() >= kPrefixBytes)
+        startParser();
 }
 
 void FeedLinkFinder::end()
 {
     const ParseClock::Running running(clock_);
+    if (!parse_)
+        startParser();
     feed({}, true);
     parse_.reset();
+}
+
+void FeedLinkFinder::feedInSteps(QByteArrayView bytes)
+{
+    for (qsizetype at = 0; at < bytes.size() && !stopped_; at += kStepBytes)
+        feed(bytes.sliced(at, std::min(kStepBytes, bytes.size() - at)), false);
+}
+
+void FeedLinkFinder::startParser()
+{
+    const QByteArray prefix = std::exchange(prefix_, {});
+    htmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC; // errors go to serror, which drops them
+    sax.serror = Ignore;
+    sax.startElement = FeedLinkFinderCallbacks::startElement;
+    sax.endElement = FeedLinkFinderCallbacks::endElement;
+    parse_ = std::make_unique<Parse>();
+    parse_->context = htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
+    if (!parse_->context)
+        throw std::bad_alloc();
+    htmlCtxtUseOptions(parse_->context, HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+    // The server's charset first, then the page's own; a page that names
+    // none is read as UTF-8, as pages are written today, rather than as
+    // libxml2's Latin-1.
+    const bool namesCharset = prefix.toLower().contains("charset");
+    const QByteArray charset = !charset_.isEmpty() ? charset_ : namesCharset ? QByteArray() : QByteArray("UTF-8");
+    if (!charset.isEmpty()) {
+        if (const xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(charset.constData()))
+            xmlSwitchToEncoding(parse_->context, handler);
+    }
+    feedInSteps(prefix);
 }
 
 void FeedLinkFinder::feed(QByteArrayView bytes, bool last)
 {
     if (interrupted_.load(std::memory_order_relaxed))
-        throw Error(Error::Kind::Cancelled, FinderText::tr("Searching the page for feeds was stopped."),
-                    base_.toDisplayString());
+        throw Stopped(base_);
     if (stopped_)
         return;
     bytes = bytes.first(std::min(bytes.size(), kMaxMarkupBytes - taken_));
     taken_ += bytes.size();
     const QuietErrors quiet;
-    if (!parse_) {
-        htmlSAXHandler sax{};
-        sax.initialized = XML_SAX2_MAGIC; // errors go to serror, which drops them
-        sax.serror = Ignore;
-        sax.startElement = FeedLinkFinderCallbacks::startElement;
-        sax.endElement = FeedLinkFinderCallbacks::endElement;
-        parse_ = std::make_unique<Parse>();
-        parse_->context = htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
-        if (!parse_->context)
-            throw std::bad_alloc();
-        htmlCtxtUseOptions(parse_->context, HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-        if (!charset_.isEmpty()) {
-            if (const xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(charset_.constData()))
-                xmlSwitchToEncoding(parse_->context, handler);
-        }
-    }
     const bool ending = last || taken_ >= kMaxMarkupBytes;
     htmlParseChunk(parse_->context, bytes.data(), int(bytes.size()), ending);
     if (overTime_ || clock_.over(taken_))

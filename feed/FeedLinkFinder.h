@@ -50,6 +50,10 @@ private:
     struct Parse;
     friend struct FeedLinkFinderCallbacks;
 
+    // Made once the first bytes tell whether the page names its charset;
+    // given them.
+    void startParser();
+    void feedInSteps(QByteArrayView bytes);
     void feed(QByteArrayView bytes, bool last);
     void startElement(const char *name, const char **attributes);
     void endElement();
@@ -57,6 +61,7 @@ private:
 
     QUrl base_;
     QByteArray charset_;
+    QByteArray prefix_; // the first bytes, kept until the parser is made
     std::unique_ptr<Parse> parse_;
     ParseClock clock_;
     qint64 taken_ = 0;
