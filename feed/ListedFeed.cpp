@@ -52,6 +52,13 @@ QString Plain(const std::optional<QString> &text)
     return text.value_or(QString()).trimmed();
 }
 
+// The text of a child, whatever markup it holds.
+QString ChildAllText(const XmlNode &node, QLatin1String name)
+{
+    const XmlNode child = FindChild(node, name);
+    return child ? child.AllText().trimmed() : QString();
+}
+
 template <typename Visit>
 void ForEachElement(const XmlNode &parent, Visit visit)
 {
@@ -258,8 +265,8 @@ XmlNode ListedRss(const XmlNode &root, const QUrl &address)
                     address.toDisplayString());
     const QUrl base = BaseOf(channel, BaseOf(root, address));
     ListedFeedBuilder listed;
-    listed.channel(ChildText(channel, QLatin1String("title")).trimmed(),
-                   ResolvedLink(ChildText(channel, QLatin1String("link")), base));
+    listed.channel(ChildAllText(channel, QLatin1String("title")),
+                   ResolvedLink(ChildAllText(channel, QLatin1String("link")), base));
     ForEachElement(channel, [&](const XmlNode &child) {
         if (child.LocalName() == QLatin1String("item") && child.NamespaceURI().isEmpty())
             listed.item(ReadRssItem(child, base));
@@ -279,8 +286,8 @@ XmlNode ListedRdf(const XmlNode &root, const QUrl &address)
     });
     const QString own = channel ? channel.NamespaceURI() : QString();
     ListedFeedBuilder listed;
-    listed.channel(channel ? ChildText(channel, QLatin1String("title")).trimmed() : QString(),
-                   channel ? ResolvedLink(ChildText(channel, QLatin1String("link")), BaseOf(channel, base))
+    listed.channel(channel ? ChildAllText(channel, QLatin1String("title")) : QString(),
+                   channel ? ResolvedLink(ChildAllText(channel, QLatin1String("link")), BaseOf(channel, base))
                            : QString());
     ForEachElement(root, [&](const XmlNode &child) {
         if (child.LocalName() == QLatin1String("item") && child.NamespaceURI() != kRdf

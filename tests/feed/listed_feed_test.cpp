@@ -157,6 +157,9 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::newRow("rss 2.0") << QByteArray("<rss><channel><title>c</title><item><title>1</title></item>"
                                                "<other/><item><title>2</title></item></channel></rss>");
+        QTest::newRow("rss with a channel title holding markup")
+            << QByteArray("<rss><channel><title><b>c</b></title><item><title>1</title></item>"
+                          "<item><title>2</title></item></channel></rss>");
         QTest::newRow("rss 0.91") << QByteArray("<rss version='0.91'><channel><title>c</title><link>l</link>"
                                                 "<item><title>1</title></item><item><title>2</title></item>"
                                                 "</channel></rss>");
