@@ -3,7 +3,6 @@
 #include "core/Error.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
@@ -42,8 +41,7 @@ QString Value(const char **attributes, const char *name)
 // Whether rel, a list of words, holds "alternate".
 bool IsAlternate(const QString &rel)
 {
-    const QStringList words = rel.toLower().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
-    return words.contains(QLatin1String("alternate"));
+    return rel.simplified().split(u' ').contains(QLatin1String("alternate"), Qt::CaseInsensitive);
 }
 
 QString FeedType(const QString &type)

@@ -212,6 +212,16 @@ private slots:
         }
     }
 
+    // A feed's own declaration wins over the charset a server names for it.
+    void declarationOverServerCharset()
+    {
+        const QByteArray xml = "<?xml version='1.0' encoding='GB18030'?><rss><channel><title>"
+                               "\xB6\xA9\xD4\xC4\x95\x32\x82\x36</title><item><title>i</title></item>"
+                               "</channel></rss>";
+        const XmlNode listed = AsListedFeed(ParseXml(xml, QStringLiteral("feed.xml"), "utf-8"), kAddress);
+        QCOMPARE(ReadFeedEntries(listed).title, QStringLiteral("订阅") + QString::fromUcs4(U"\U00020000", 1));
+    }
+
     // The text an entry's body shows as its title.
     void textStart_data()
     {
