@@ -123,14 +123,34 @@ private slots:
             QCOMPARE(Found(html, piece), whole);
     }
 
-    // The charset the server names reads the page.
-    void charsetFromServer()
+    // The page is read in the charset the server names, else in the one it
+    // names itself, else as UTF-8.
+    void charsets_data()
     {
-        const QByteArray html = Page("<link rel='alternate' type='application/rss+xml' title='\xB6\xA9\xD4\xC4' "
-                                     "href='/r'>");
-        const QList<FeedLink> links = Found(html, 0, "GBK");
-        QCOMPARE(links.size(), 1);
-        QCOMPARE(links[0].title, QStringLiteral("订阅"));
+        QTest::addColumn<QByteArray>("serverCharset");
+        QTest::addColumn<QByteArray>("meta");
+        QTest::addColumn<QByteArray>("title");
+        QTest::newRow("server's") << QByteArray("GBK") << QByteArray() << QByteArray("\xB6\xA9\xD4\xC4");
+        QTest::newRow("server's over the page's")
+            << QByteArray("GBK") << QByteArray("<meta charset='utf-8'>") << QByteArray("\xB6\xA9\xD4\xC4");
+        QTest::newRow("page's") << QByteArray() << QByteArray("<meta charset='gbk'>") << QByteArray("\xB6\xA9\xD4\xC4");
+        QTest::newRow("page's, as http-equiv")
+            << QByteArray() << QByteArray("<meta http-equiv='Content-Type' content='text/html; charset=GB2312'>")
+            << QByteArray("\xB6\xA9\xD4\xC4");
+        QTest::newRow("none named") << QByteArray() << QByteArray() << QByteArray("\xE8\xAE\xA2\xE9\x98\x85");
+    }
+    void charsets()
+    {
+        QFETCH(QByteArray, serverCharset);
+        QFETCH(QByteArray, meta);
+        QFETCH(QByteArray, title);
+        const QByteArray html =
+            "<html><head>" + meta + "<link rel='alternate' type='application/rss+xml' title='" + title + "' href='/r'>";
+        for (const qsizetype piece : {0, 1, 5}) {
+            const QList<FeedLink> links = Found(html, piece, serverCharset);
+            QCOMPARE(links.size(), 1);
+            QCOMPARE(links[0].title, QStringLiteral("订阅"));
+        }
     }
 
     void interrupted()
