@@ -85,7 +85,7 @@ Entry ReadRssItem(const XmlNode &item, const QUrl &outerBase)
     const QUrl base = BaseOf(item, outerBase);
     const QString own = item.NamespaceURI();
     std::optional<QString> title, link, description, encoded, pubDate, date, guid;
-    QUrl linkBase = base, bodyBase = base;
+    QUrl linkBase = base, descriptionBase = base, encodedBase = base;
     ForEachElement(item, [&](const XmlNode &child) {
         const QString space = child.NamespaceURI();
         const QString name = child.LocalName();
@@ -97,15 +97,14 @@ Entry ReadRssItem(const XmlNode &item, const QUrl &outerBase)
                 linkBase = BaseOf(child, base);
             } else if (name == QLatin1String("description") && !description) {
                 description = child.AllText();
-                if (!encoded)
-                    bodyBase = BaseOf(child, base);
+                descriptionBase = BaseOf(child, base);
             } else if (name == QLatin1String("pubDate"))
                 TakeFirst(pubDate, child.AllText());
             else if (name == QLatin1String("guid"))
                 TakeFirst(guid, child.AllText());
         } else if (space == kContent && name == QLatin1String("encoded") && !encoded) {
             encoded = child.AllText();
-            bodyBase = BaseOf(child, base);
+            encodedBase = BaseOf(child, base);
         } else if (space == kDublinCore && name == QLatin1String("date")) {
             TakeFirst(date, child.AllText());
         }
@@ -113,8 +112,9 @@ Entry ReadRssItem(const XmlNode &item, const QUrl &outerBase)
     Entry entry;
     entry.title = Plain(title);
     entry.link = ResolvedLink(Plain(link), linkBase);
-    const QString body = encoded && !encoded->trimmed().isEmpty() ? *encoded : description.value_or(QString());
-    entry.description = WithLinksResolved(body, bodyBase);
+    const bool hasEncoded = encoded && !encoded->trimmed().isEmpty();
+    entry.description = WithLinksResolved(hasEncoded ? *encoded : description.value_or(QString()),
+                                          hasEncoded ? encodedBase : descriptionBase);
     entry.pubDate = Plain(pubDate ? pubDate : date);
     entry.guid = Plain(guid);
     if (entry.guid.isEmpty())

@@ -118,6 +118,11 @@ private slots:
             << Rss("<description>&lt;img src=\"i.png\"&gt;&lt;a href='#top'&gt;t&lt;/a&gt;</description>")
             << "description"
             << "<img src=\"https://example.com/blog/i.png\"><a href='#top'>t</a>";
+        QTest::newRow("rss body resolved against its own xml:base")
+            << Rss("<content:encoded xml:base='/e/'> </content:encoded><description xml:base='/d/'>"
+                   "&lt;img src=i&gt;</description>")
+            << "description"
+            << "<img src=https://example.com/d/i>";
         QTest::newRow("rss title holding markup is its text") << Rss("<title>a <b>b</b></title>") << "title"
                                                               << "a b";
         QTest::newRow("rss double-escaped title stays as written") << Rss("<title>a &amp;amp; b</title>") << "title"
