@@ -1,10 +1,15 @@
 #include "feed/FeedLinkFinder.h"
 
 #include "core/Error.h"
+#include "feed/HtmlFragment.h"
+#include "feed/HtmlLexer.h"
 
 #include <QCoreApplication>
-#include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
 
 namespace Tovrel {
 
@@ -14,26 +19,70 @@ struct FinderText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::FeedLinkFinder)
 };
 
-constexpr qint64 kMaxMarkupBytes = 1024 * 1024;
-constexpr int kMaxElements = 20000;
-constexpr int kMaxDepth = 256;
+constexpr qsizetype kKeptBytes = 1024 * 1024;
 constexpr qsizetype kMaxLinks = 64;
-// The parser is given at most this much at a time, so that the clock is
-// looked at between steps.
-constexpr qsizetype kStepBytes = 16 * 1024;
 // Where a page names its charset, if it does (as browsers look for it).
-constexpr qsizetype kPrefixBytes = 1024;
+constexpr qsizetype kCharsetBytes = 1024;
 
-bool Is(const char *name, const char *wanted)
+// The charset the page names in its first bytes: <meta charset=...> or
+// the charset= of a <meta http-equiv> content.
+QByteArray NamedCharset(QByteArrayView page)
 {
-    return xmlStrcasecmp(reinterpret_cast<const xmlChar *>(name), reinterpret_cast<const xmlChar *>(wanted)) == 0;
+    const QByteArray head = page.first(std::min(page.size(), kCharsetBytes)).toByteArray().toLower();
+    const qsizetype at = head.indexOf("charset=");
+    if (at < 0)
+        return {};
+    qsizetype start = at + 8;
+    while (start < head.size() && (head[start] == '"' || head[start] == '\'' || head[start] == ' '))
+        ++start;
+    qsizetype end = start;
+    while (end < head.size()
+           && (std::isalnum(static_cast<unsigned char>(head[end])) || head[end] == '-' || head[end] == '_'
+               || head[end] == ':' || head[end] == '.'))
+        ++end;
+    return head.sliced(start, end - start);
 }
 
-QString Value(const char **attributes, const char *name)
+// bytes in charset as text; bytes that do not decode are each one U+FFFD.
+// A charset iconv does not know reads as UTF-8.
+QString Decoded(QByteArrayView bytes, const QByteArray &charset)
 {
-    for (const char **at = attributes; at && at[0]; at += 2) {
-        if (Is(at[0], name))
-            return at[1] ? QString::fromUtf8(at[1]).trimmed() : QString();
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes.sliced(3));
+    const QByteArray from =
+        bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF") ? QByteArray("UTF-16") : charset;
+    const iconv_t converter = from.isEmpty() ? iconv_t(-1) : iconv_open("UTF-8", from.constData());
+    if (converter == iconv_t(-1))
+        return QString::fromUtf8(bytes);
+    QByteArray utf8(bytes.size() * 4 + 16, Qt::Uninitialized);
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = size_t(bytes.size());
+    char *out = utf8.data();
+    size_t outLeft = size_t(utf8.size());
+    while (inLeft > 0) {
+        if (iconv(converter, &in, &inLeft, &out, &outLeft) != size_t(-1))
+            break;
+        if (errno != EILSEQ && errno != EINVAL)
+            break; // no room left, which four bytes a byte make impossible
+        ++in;      // the byte that does not decode
+        --inLeft;
+        if (outLeft < 3)
+            break;
+        std::memcpy(out, "\xEF\xBF\xBD", 3);
+        out += 3;
+        outLeft -= 3;
+    }
+    iconv_close(converter);
+    utf8.truncate(out - utf8.data());
+    return QString::fromUtf8(utf8);
+}
+
+// A start tag's attribute value, references read; none when it lacks it.
+QString Value(const HtmlLexer::Token &tag, QLatin1String name)
+{
+    for (const HtmlLexer::Attribute &attribute : tag.attributes) {
+        if (attribute.name.compare(name, Qt::CaseInsensitive) == 0)
+            return WithReferencesRead(attribute.value).trimmed();
     }
     return {};
 }
@@ -52,54 +101,11 @@ QString FeedType(const QString &type)
     return {};
 }
 
-void Ignore(void *, xmlErrorPtr)
-{
-}
-
-Error Stopped(const QUrl &page)
-{
-    return Error(Error::Kind::Cancelled, FinderText::tr("Searching the page for feeds was stopped."),
-                 page.toDisplayString());
-}
-
-// Bytes that do not decode are reported outside the parser's context:
-// while the page is parsed they are dropped with its other errors.
-class QuietErrors {
-public:
-    QuietErrors() : previous_(xmlStructuredError), previousContext_(xmlStructuredErrorContext)
-    {
-        xmlSetStructuredErrorFunc(nullptr, Ignore);
-    }
-    ~QuietErrors() { xmlSetStructuredErrorFunc(previousContext_, previous_); }
-    QuietErrors(const QuietErrors &) = delete;
-    QuietErrors &operator=(const QuietErrors &) = delete;
-
-private:
-    xmlStructuredErrorFunc previous_;
-    void *previousContext_;
-};
-
 } // namespace
 
-struct FeedLinkFinderCallbacks {
-    static void startElement(void *finder, const xmlChar *name, const xmlChar **attributes)
-    {
-        static_cast<FeedLinkFinder *>(finder)->startElement(reinterpret_cast<const char *>(name),
-                                                            reinterpret_cast<const char **>(attributes));
-    }
-    static void endElement(void *finder, const xmlChar *) { static_cast<FeedLinkFinder *>(finder)->endElement(); }
-};
-
-struct FeedLinkFinder::Parse {
-    htmlParserCtxtPtr context = nullptr;
-    ~Parse() { htmlFreeParserCtxt(context); }
-};
-
-FeedLinkFinder::FeedLinkFinder(const QUrl &pageAddress) : base_(pageAddress)
+FeedLinkFinder::FeedLinkFinder(const QUrl &pageAddress) : page_(pageAddress)
 {
 }
-
-FeedLinkFinder::~FeedLinkFinder() = default;
 
 void FeedLinkFinder::begin(const QByteArray &charset)
 {
@@ -111,124 +117,62 @@ void FeedLinkFinder::interrupt()
     interrupted_.store(true, std::memory_order_relaxed);
 }
 
+void FeedLinkFinder::throwIfInterrupted() const
+{
+    if (interrupted_.load(std::memory_order_relaxed))
+        throw Error(Error::Kind::Cancelled, FinderText::tr("Searching the page for feeds was stopped."),
+                    page_.toDisplayString());
+}
+
 void FeedLinkFinder::take(QByteArrayView bytes)
 {
-    const ParseClock::Running running(clock_);
-    if (interrupted_.load(std::memory_order_relaxed))
-        throw Stopped(base_);
-    if (parse_)
-        return feedInSteps(bytes);
-    prefix_.append(bytes);
-    if (prefix_.size() >= kPrefixBytes)
-        startParser();
+    throwIfInterrupted();
+    kept_.append(bytes.first(std::min(bytes.size(), kKeptBytes - kept_.size())));
 }
 
 void FeedLinkFinder::end()
 {
-    const ParseClock::Running running(clock_);
-    if (!parse_)
-        startParser();
-    feed({}, true);
-    parse_.reset();
+    throwIfInterrupted();
+    QByteArray charset = (!charset_.isEmpty() ? charset_ : NamedCharset(kept_)).toLower();
+    // Pages that say GB2312 or GBK are written in their superset, as
+    // browsers read them.
+    if (charset == "gb2312" || charset == "gbk" || charset == "x-gbk")
+        charset = "gb18030";
+    search(Decoded(std::exchange(kept_, {}), charset.isEmpty() ? QByteArray("utf-8") : charset));
 }
 
-void FeedLinkFinder::feedInSteps(QByteArrayView bytes)
+void FeedLinkFinder::search(QStringView html)
 {
-    for (qsizetype at = 0; at < bytes.size() && !stopped_; at += kStepBytes)
-        feed(bytes.sliced(at, std::min(kStepBytes, bytes.size() - at)), false);
-}
-
-void FeedLinkFinder::startParser()
-{
-    const QByteArray prefix = std::exchange(prefix_, {});
-    htmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC; // errors go to serror, which drops them
-    sax.serror = Ignore;
-    sax.startElement = FeedLinkFinderCallbacks::startElement;
-    sax.endElement = FeedLinkFinderCallbacks::endElement;
-    parse_ = std::make_unique<Parse>();
-    parse_->context = htmlCreatePushParserCtxt(&sax, this, nullptr, 0, nullptr, XML_CHAR_ENCODING_NONE);
-    if (!parse_->context)
-        throw std::bad_alloc();
-    htmlCtxtUseOptions(parse_->context, HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-    // The server's charset first, then the page's own; a page that names
-    // none is read as UTF-8, as pages are written today, rather than as
-    // libxml2's Latin-1.
-    const bool namesCharset = prefix.toLower().contains("charset");
-    const QByteArray charset = !charset_.isEmpty() ? charset_ : namesCharset ? QByteArray() : QByteArray("UTF-8");
-    if (!charset.isEmpty()) {
-        if (const xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(charset.constData()))
-            xmlSwitchToEncoding(parse_->context, handler);
-    }
-    feedInSteps(prefix);
-}
-
-void FeedLinkFinder::feed(QByteArrayView bytes, bool last)
-{
-    if (interrupted_.load(std::memory_order_relaxed))
-        throw Stopped(base_);
-    if (stopped_)
-        return;
-    bytes = bytes.first(std::min(bytes.size(), kMaxMarkupBytes - taken_));
-    taken_ += bytes.size();
-    const QuietErrors quiet;
-    const bool ending = last || taken_ >= kMaxMarkupBytes;
-    htmlParseChunk(parse_->context, bytes.data(), int(bytes.size()), ending);
-    if (overTime_ || clock_.over(taken_))
-        throw Error(
-            Error::Kind::TooLarge,
-            FinderText::tr("%1: the page took too long to read for the feeds it names.").arg(base_.toDisplayString()),
-            base_.toDisplayString());
-    if (ending)
-        stopped_ = true;
-}
-
-void FeedLinkFinder::stop()
-{
-    stopped_ = true;
-    xmlStopParser(parse_->context);
-}
-
-void FeedLinkFinder::startElement(const char *name, const char **attributes)
-{
-    if (stopped_)
-        return;
-    if (++elements_ > kMaxElements || ++depth_ > kMaxDepth)
-        return stop();
-    if (clock_.over(taken_)) {
-        overTime_ = true;
-        return stop();
-    }
-    // Only the first <base> counts, as in a browser.
-    if (Is(name, "base") && !baseSeen_) {
-        const QString href = Value(attributes, "href");
-        if (!href.isEmpty()) {
-            baseSeen_ = true;
-            base_ = base_.resolved(QUrl(href));
+    QUrl base = page_;
+    bool baseSeen = false;
+    HtmlLexer lexer(html);
+    HtmlLexer::Token token;
+    while (links_.size() < kMaxLinks && lexer.next(token)) {
+        if (token.kind != HtmlLexer::Token::Kind::StartTag)
+            continue;
+        // Only the first <base> counts, as in a browser.
+        if (IsTag(token.text, QLatin1String("base")) && !baseSeen) {
+            const QString href = Value(token, QLatin1String("href"));
+            if (!href.isEmpty()) {
+                baseSeen = true;
+                base = page_.resolved(QUrl(href));
+            }
+            continue;
         }
-        return;
+        if (!IsTag(token.text, QLatin1String("link")) || !IsAlternate(Value(token, QLatin1String("rel"))))
+            continue;
+        const QString type = FeedType(Value(token, QLatin1String("type")));
+        const QString href = Value(token, QLatin1String("href"));
+        if (type.isEmpty() || href.isEmpty())
+            continue;
+        const QUrl url = base.resolved(QUrl(href));
+        if (!url.isValid() || url.isRelative())
+            continue;
+        const bool known =
+            std::any_of(links_.cbegin(), links_.cend(), [&](const FeedLink &link) { return link.url == url; });
+        if (!known)
+            links_.append({Value(token, QLatin1String("title")), url, type});
     }
-    if (!Is(name, "link") || !IsAlternate(Value(attributes, "rel")))
-        return;
-    const QString type = FeedType(Value(attributes, "type"));
-    const QString href = Value(attributes, "href");
-    if (type.isEmpty() || href.isEmpty())
-        return;
-    const QUrl url = base_.resolved(QUrl(href));
-    if (!url.isValid())
-        return;
-    for (const FeedLink &link : std::as_const(links_)) {
-        if (link.url == url)
-            return;
-    }
-    links_.append({Value(attributes, "title"), url, type});
-    if (links_.size() >= kMaxLinks)
-        stop();
-}
-
-void FeedLinkFinder::endElement()
-{
-    --depth_;
 }
 
 } // namespace Tovrel

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/HttpFetch.h"
-#include "xml/ParseClock.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
 #include <atomic>
-#include <memory>
 
 namespace Tovrel {
 
@@ -21,22 +20,20 @@ struct FeedLink {
 };
 
 // Finds the feeds a web page names in its <link rel="alternate"
-// type="application/rss+xml|application/atom+xml" href=...> tags, as its
-// bytes arrive, through libxml2's HTML parser: only start and end tags are
-// looked at and no tree is built. The search stops, keeping what it found,
-// after the first MiB of markup, 20000 elements, elements nested 256 deep
-// or 64 feeds, since pages name their feeds near their start; a page that
-// takes the parser longer than its time (ParseClock) is an Error of kind
-// TooLarge. An interrupted search ends with an Error of kind Cancelled.
+// type="application/rss+xml|application/atom+xml" href=...> tags. The
+// page's first MiB is kept as it arrives (pages name their feeds near their
+// start; the rest is not kept), then read in the charset the server names,
+// else the one the page names in its first KiB, else UTF-8, and searched in
+// one pass of HtmlLexer, whose work grows with the text whatever it holds:
+// no tree is built, and no tag, however many attributes it has, costs more
+// than its length. At most 64 feeds are kept. An interrupted search ends
+// with an Error of kind Cancelled.
 //
 // Made on one thread, given the body on another, read on the first again
 // once end() has returned; interrupt() may come from any thread.
 class FeedLinkFinder : public BodySink {
 public:
     explicit FeedLinkFinder(const QUrl &pageAddress);
-    ~FeedLinkFinder() override;
-    FeedLinkFinder(const FeedLinkFinder &) = delete;
-    FeedLinkFinder &operator=(const FeedLinkFinder &) = delete;
 
     void begin(const QByteArray &charset) override;
     void take(QByteArrayView bytes) override;
@@ -47,29 +44,12 @@ public:
     const QList<FeedLink> &links() const { return links_; }
 
 private:
-    struct Parse;
-    friend struct FeedLinkFinderCallbacks;
+    void throwIfInterrupted() const;
+    void search(QStringView html);
 
-    // Made once the first bytes tell whether the page names its charset;
-    // given them.
-    void startParser();
-    void feedInSteps(QByteArrayView bytes);
-    void feed(QByteArrayView bytes, bool last);
-    void startElement(const char *name, const char **attributes);
-    void endElement();
-    void stop();
-
-    QUrl base_;
+    QUrl page_;
     QByteArray charset_;
-    QByteArray prefix_; // the first bytes, kept until the parser is made
-    std::unique_ptr<Parse> parse_;
-    ParseClock clock_;
-    qint64 taken_ = 0;
-    int elements_ = 0;
-    int depth_ = 0;
-    bool baseSeen_ = false;
-    bool stopped_ = false;
-    bool overTime_ = false;
+    QByteArray kept_; // the page's first bytes
     std::atomic<bool> interrupted_{false};
     QList<FeedLink> links_;
 };

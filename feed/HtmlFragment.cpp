@@ -2,6 +2,8 @@
 
 #include "feed/HtmlLexer.h"
 
+#include <libxml/HTMLparser.h>
+
 namespace Tovrel {
 
 namespace {
@@ -18,12 +20,16 @@ bool BreaksText(QStringView tagName)
     return false;
 }
 
+// The longest reference read, "&" and ";" included: HTML's named ones are
+// shorter, and a numeric one longer stands for no character.
+constexpr qsizetype kLongestReference = 12;
+
 // The character a reference at the start of text stands for, and how long
 // the reference is; none for a reference this reading does not know.
 std::pair<char32_t, qsizetype> Reference(QStringView text)
 {
-    const qsizetype end = text.indexOf(u';');
-    if (end < 2 || end > 10)
+    const qsizetype end = text.first(std::min(text.size(), kLongestReference)).indexOf(u';');
+    if (end < 2)
         return {0, 0};
     const QStringView name = text.sliced(1, end - 1);
     if (name.startsWith(u'#')) {
@@ -34,18 +40,18 @@ std::pair<char32_t, qsizetype> Reference(QStringView text)
             return {0, 0};
         return {char32_t(code), end + 1};
     }
-    static const std::pair<const char *, char32_t> kNamed[] = {{"amp", U'&'},  {"lt", U'<'},    {"gt", U'>'},
-                                                               {"quot", U'"'}, {"apos", U'\''}, {"nbsp", U' '}};
-    for (const auto &[named, character] : kNamed) {
-        if (name == QLatin1String(named))
-            return {character, end + 1};
-    }
-    return {0, 0};
+    if (name == QLatin1String("apos")) // XML's, which HTML 4 lacks
+        return {U'\'', end + 1};
+    const QByteArray ascii = name.toLatin1();
+    const htmlEntityDesc *entity = htmlEntityLookup(reinterpret_cast<const xmlChar *>(ascii.constData()));
+    if (!entity)
+        return {0, 0};
+    return {char32_t(entity->value), end + 1};
 }
 
 bool IsSpace(char32_t c)
 {
-    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\u3000';
+    return c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == U'\f' || c == U'\u00A0' || c == U'\u3000';
 }
 
 class TextCollector {
@@ -112,6 +118,30 @@ QString HtmlTextStart(QStringView html, qsizetype maxLength)
             text.breakText();
     }
     return text.take();
+}
+
+QString WithReferencesRead(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype amp = text.indexOf(u'&', at);
+        if (amp < 0) {
+            out.append(text.sliced(at));
+            break;
+        }
+        out.append(text.sliced(at, amp - at));
+        const auto [character, length] = Reference(text.sliced(amp));
+        if (length) {
+            const char32_t characters[] = {character};
+            out.append(QString::fromUcs4(characters, 1));
+            at = amp + length;
+        } else {
+            out.append(u'&');
+            at = amp + 1;
+        }
+    }
+    return out;
 }
 
 QString WithLinksResolved(QStringView html, const QUrl &base)

@@ -12,6 +12,10 @@ namespace Tovrel {
 // needs, however long it is.
 QString HtmlTextStart(QStringView html, qsizetype maxLength);
 
+// text with its character references read: numeric ones and HTML's named
+// ones, each ended by ";". Others stay as written.
+QString WithReferencesRead(QStringView text);
+
 // html with the relative address of every href and src attribute resolved
 // against base, so that an entry's body shown from a file of its own still
 // finds its pictures and pages. The rest of the markup stays as written.

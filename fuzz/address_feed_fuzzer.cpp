@@ -34,16 +34,10 @@ const QUrl kAddress(QStringLiteral("https://example.com/blog/feed/"));
 void Search(const InputPieces &input)
 {
     FeedLinkFinder finder(kAddress);
-    try {
-        finder.begin({});
-        for (const QByteArrayView piece : input.pieces())
-            finder.take(piece);
-        finder.end();
-    } catch (const Error &error) {
-        if (error.kind() != Error::Kind::TooLarge)
-            Fault("the search ended on an error other than its time");
-        return;
-    }
+    finder.begin({});
+    for (const QByteArrayView piece : input.pieces())
+        finder.take(piece);
+    finder.end();
     if (finder.links().size() > 64)
         Fault("the search found more than its 64 feeds");
     for (const FeedLink &link : finder.links()) {

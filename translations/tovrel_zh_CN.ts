@@ -124,10 +124,6 @@
         <source>Searching the page for feeds was stopped.</source>
         <translation>在网页中查找订阅源的操作已停止。</translation>
     </message>
-    <message>
-        <source>%1: the page took too long to read for the feeds it names.</source>
-        <translation>%1：读取该网页所列的订阅源耗时过长。</translation>
-    </message>
 </context>
 <context>
     <name>Tovrel::Fetch</name>

@@ -92,12 +92,18 @@ private slots:
                     first << QStringLiteral("https://example.com/f%1").arg(i);
                 return first;
             }();
-        QTest::newRow("a flood of tags ends the search")
+        QTest::newRow("a flood of tags is read through")
             << Page(RssLink("/before") + QByteArray("<meta>").repeated(30000) + RssLink("/after"))
-            << QStringList{"https://example.com/before"};
-        QTest::newRow("deep nesting ends the search")
+            << QStringList{"https://example.com/before", "https://example.com/after"};
+        QTest::newRow("deep nesting is read through")
             << Page(RssLink("/before"), QByteArray("<div>").repeated(100000) + RssLink("/after"))
-            << QStringList{"https://example.com/before"};
+            << QStringList{"https://example.com/before", "https://example.com/after"};
+        QTest::newRow("a tag of many attributes is read through") << Page(RssLink("/before") + "<link" + [] {
+            QByteArray attributes;
+            for (int i = 0; i < 50000; ++i) // over half a MiB
+                attributes += " a" + QByteArray::number(i) + "='>'";
+            return attributes;
+        }() + ">" + RssLink("/after")) << QStringList{"https://example.com/before", "https://example.com/after"};
         QTest::newRow("only the first MiB is read")
             << Page(RssLink("/before"), QByteArray(1024 * 1024, 'x') + RssLink("/after"))
             << QStringList{"https://example.com/before"};
