@@ -12,12 +12,17 @@ struct ListingText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Listing)
 };
 
+bool TakeRoot(const XmlNode &root, SharedState &state)
+{
+    state.rootNode = root;
+    return state.rootNode.NodeName() == QLatin1String("rss");
+}
+
 } // namespace
 
 bool TakeRssRoot(const XmlDocument &document, SharedState &state)
 {
-    state.rootNode = document.DocumentElement();
-    return state.rootNode.NodeName() == QLatin1String("rss");
+    return TakeRoot(document.DocumentElement(), state);
 }
 
 void TakeChannel(SharedState &state)
@@ -49,8 +54,13 @@ FeedEntries ListEntryLoop(SharedState &state)
 
 FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner)
 {
+    return ListRoot(XMLDocument1.DocumentElement(), state, banner);
+}
+
+FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner)
+{
     FeedListing listing;
-    listing.isRss = TakeRssRoot(XMLDocument1, state);
+    listing.isRss = TakeRoot(root, state);
     if (!listing.isRss)
         return listing;
     TakeChannel(state);

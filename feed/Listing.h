@@ -30,5 +30,8 @@ struct FeedListing {
 // Every step, for a command whose caption is the feed title, "_" and the
 // banner. Nothing is read past a root other than "rss".
 FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner);
+// The same for a root taken from elsewhere than a document: a feed by
+// address, read into the listed shape (AsListedFeed).
+FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner);
 
 } // namespace Tovrel

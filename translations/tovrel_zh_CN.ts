@@ -119,6 +119,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::FeedLinkFinder</name>
+    <message>
+        <source>Searching the page for feeds was stopped.</source>
+        <translation>在网页中查找订阅源的操作已停止。</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::Fetch</name>
     <message>
         <source>Cannot load %1: %2</source>
@@ -369,6 +376,25 @@
     <message>
         <source>it is not a file that can be read</source>
         <translation>不是可以读取的文件</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::ListedFeed</name>
+    <message>
+        <source>%1 is an RSS feed without a channel: it has no entries to show.</source>
+        <translation>%1 是一个没有频道（channel）的 RSS 订阅源，没有可显示的文章。</translation>
+    </message>
+    <message>
+        <source>%1 is a web page, not a feed.</source>
+        <translation>%1 是一个网页，不是订阅源。</translation>
+    </message>
+    <message>
+        <source>%1 is a list of feeds (OPML), not a feed: import it into the watch list to follow the feeds it names.</source>
+        <translation>%1 是一份订阅源列表（OPML），不是订阅源：请把它导入关注列表，以关注其中列出的订阅源。</translation>
+    </message>
+    <message>
+        <source>%1 is not a feed: it holds a document named &lt;%2&gt;, which is neither RSS nor Atom.</source>
+        <translation>%1 不是订阅源：其中的文档名为 &lt;%2&gt;，既不是 RSS 也不是 Atom。</translation>
     </message>
 </context>
 <context>

@@ -1,11 +1,16 @@
 // Golden files: each feed in tests/data/feeds/ beside an .expected dump of
 // what listing it gives (root, caption, lines, the blog record, the error it
-// ends on) and what displaying each line shows. A new case is a new pair of
-// files. TOVREL_UPDATE_GOLDEN=1 writes the dumps afresh, to be read over
+// ends on) and what displaying each line shows. The feeds in
+// tests/data/address-feeds/ are read as feeds by address first
+// (AsListedFeed), their dumps add each entry's key; the pages there beside
+// them dump the feeds they name (FeedLinkFinder). A new case is a new pair
+// of files. TOVREL_UPDATE_GOLDEN=1 writes the dumps afresh, to be read over
 // before they are committed.
 
 #include "core/Error.h"
 #include "feed/EntryDisplay.h"
+#include "feed/FeedLinkFinder.h"
+#include "feed/ListedFeed.h"
 #include "feed/Listing.h"
 #include "xml/XmlParse.h"
 
@@ -19,6 +24,10 @@ using namespace Tovrel;
 namespace {
 
 const QString kFeeds = QStringLiteral(TOVREL_TEST_DATA "/feeds");
+const QString kAddressFeeds = QStringLiteral(TOVREL_TEST_DATA "/address-feeds");
+// Where the feeds and pages by address were fetched from, for their
+// relative links.
+const QUrl kAddress(QStringLiteral("https://blog.example.com/archives/feed/"));
 
 QString ErrorLine(const Error &error)
 {
@@ -43,16 +52,13 @@ QString Quoted(const QString &text)
     return QLatin1Char('"') + QString(text).replace(QLatin1Char('\n'), QLatin1String("\\n")) + QLatin1Char('"');
 }
 
-QString Dump(const QString &path)
+// What listing root gives; keys: each entry's key too.
+QString DumpListing(const XmlNode &root, bool keys)
 {
     QStringList out;
-    XmlDocument document;
-    if (const QString failed = FailureOf([&] { document.Load(path); }); !failed.isEmpty())
-        return QStringLiteral("load error: ") + failed.section(QLatin1Char(' '), 0, 0) + QLatin1Char('\n');
-
     SharedState state;
     FeedListing listing;
-    const QString listingError = FailureOf([&] { listing = ListFeed(document, state, QStringLiteral("BANNER")); });
+    const QString listingError = FailureOf([&] { listing = ListRoot(root, state, QStringLiteral("BANNER")); });
     out << QStringLiteral("root: ") + state.rootNode.NodeName();
     if (!listing.isRss || !listingError.isEmpty()) {
         QString text;
@@ -68,6 +74,10 @@ QString Dump(const QString &path)
     out << QStringLiteral("lines: %1").arg(listing.entries.titles().size());
     for (const QString &line : listing.entries.titles())
         out << QStringLiteral("  ") + Quoted(line);
+    if (keys) {
+        for (const FeedEntry &entry : std::as_const(listing.entries.entries))
+            out << QStringLiteral("key: ") + Quoted(entry.key);
+    }
     if (const QString failed = FailureOf([&] { listing.entries.rethrowFailure(); }); !failed.isEmpty())
         out << QStringLiteral("entries end on: ") + failed;
     const Tblog_class &blog = *state.currentBlog;
@@ -89,6 +99,63 @@ QString Dump(const QString &path)
                 + (failed.isEmpty() ? QString() : QStringLiteral(" then ") + failed);
     }
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QString Dump(const QString &path)
+{
+    XmlDocument document;
+    if (const QString failed = FailureOf([&] { document.Load(path); }); !failed.isEmpty())
+        return QStringLiteral("load error: ") + failed.section(QLatin1Char(' '), 0, 0) + QLatin1Char('\n');
+    return DumpListing(document.DocumentElement(), false);
+}
+
+QByteArray Contents(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("%s cannot be read", qPrintable(path));
+    return file.readAll();
+}
+
+// A feed by address: read into the listed shape, then listed.
+QString DumpAddressFeed(const QString &path)
+{
+    XmlNode listed;
+    if (const QString failed = FailureOf([&] { listed = AsListedFeed(ParseXml(Contents(path), path), kAddress); });
+        !failed.isEmpty())
+        return QStringLiteral("error: ") + failed.section(QLatin1Char(' '), 0, 0) + QLatin1Char('\n');
+    return DumpListing(listed, true);
+}
+
+// A page: the feeds it names, given in pieces as a fetch gives them.
+QString DumpPage(const QString &path)
+{
+    const QByteArray bytes = Contents(path);
+    FeedLinkFinder finder(kAddress);
+    finder.begin({});
+    for (qsizetype at = 0; at < bytes.size(); at += 100)
+        finder.take(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(100, bytes.size() - at)));
+    finder.end();
+    QStringList out;
+    for (const FeedLink &link : finder.links())
+        out << Quoted(link.title) + QLatin1Char(' ') + link.url.toString() + QLatin1Char(' ') + link.type;
+    return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// Compares actual with the dump beside case in folder, or writes it there
+// when asked to.
+void CompareWithGolden(const QString &folder, const QString &caseFile, const QString &actual)
+{
+    const QString expectedPath =
+        QDir(folder).filePath(caseFile.section(QLatin1Char('.'), 0, -2) + QStringLiteral(".expected"));
+    QFile expectedFile(expectedPath);
+    if (qEnvironmentVariableIntValue("TOVREL_UPDATE_GOLDEN")) {
+        QVERIFY(expectedFile.open(QIODevice::WriteOnly));
+        expectedFile.write(actual.toUtf8());
+        return;
+    }
+    QVERIFY2(expectedFile.open(QIODevice::ReadOnly), qPrintable(expectedPath + QStringLiteral(" is missing")));
+    QCOMPARE(actual, QString::fromUtf8(expectedFile.readAll()));
 }
 
 // The document bytes give, parsed as they arrive in pieces of the size given
@@ -126,16 +193,24 @@ private slots:
     void feeds()
     {
         QFETCH(QString, feed);
-        const QString actual = Dump(QDir(kFeeds).filePath(feed));
-        const QString expectedPath = QDir(kFeeds).filePath(feed.chopped(4) + QStringLiteral(".expected"));
-        QFile expectedFile(expectedPath);
-        if (qEnvironmentVariableIntValue("TOVREL_UPDATE_GOLDEN")) {
-            QVERIFY(expectedFile.open(QIODevice::WriteOnly));
-            expectedFile.write(actual.toUtf8());
-            return;
-        }
-        QVERIFY2(expectedFile.open(QIODevice::ReadOnly), qPrintable(expectedPath + QStringLiteral(" is missing")));
-        QCOMPARE(actual, QString::fromUtf8(expectedFile.readAll()));
+        CompareWithGolden(kFeeds, feed, Dump(QDir(kFeeds).filePath(feed)));
+    }
+
+    void addressFeeds_data()
+    {
+        QTest::addColumn<QString>("file");
+        const QStringList files =
+            QDir(kAddressFeeds).entryList({QStringLiteral("*.xml"), QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+        QVERIFY(!files.isEmpty());
+        for (const QString &file : files)
+            QTest::newRow(qPrintable(file)) << file;
+    }
+    void addressFeeds()
+    {
+        QFETCH(QString, file);
+        const QString path = QDir(kAddressFeeds).filePath(file);
+        CompareWithGolden(kAddressFeeds, file,
+                          file.endsWith(QLatin1String(".html")) ? DumpPage(path) : DumpAddressFeed(path));
     }
 
     // A feed reads alike however its bytes are cut as they arrive: a byte
