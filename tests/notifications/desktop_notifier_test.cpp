@@ -105,9 +105,10 @@ private slots:
         QTemporaryDir data;
         const Environment home("XDG_DATA_HOME", data.filePath(QStringLiteral("home")));
         const Environment dirs("XDG_DATA_DIRS", data.filePath(QStringLiteral("dirs")));
-        const QString icon = data.filePath(installedIn + QStringLiteral("/icons/hicolor/scalable/apps/") + kAppId
-                                           + QStringLiteral(".svg"));
+        QString icon;
         if (!installedIn.isEmpty()) {
+            icon = data.filePath(installedIn + QStringLiteral("/icons/hicolor/scalable/apps/") + kAppId
+                                 + QStringLiteral(".svg"));
             QVERIFY(QDir().mkpath(QFileInfo(icon).path()));
             QFile file(icon);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<svg/>") == 6);
