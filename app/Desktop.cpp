@@ -119,11 +119,12 @@ RealDesktop::RealDesktop() = default;
 
 RealDesktop::~RealDesktop() = default;
 
-void RealDesktop::notify(const QString &summary, const QString &body, std::function<void()> onActivated)
+void RealDesktop::notify(const QString &summary, const QString &body, std::function<void()> onActivated,
+                         QList<NotificationChoice> choices)
 {
     if (!notifier_)
         notifier_ = std::make_unique<DesktopNotifier>(QDBusConnection::sessionBus());
-    notifier_->notify(summary, body, std::move(onActivated));
+    notifier_->notify(summary, body, std::move(onActivated), std::move(choices));
 }
 
 bool RealDesktop::runsAsAdministrator()

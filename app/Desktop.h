@@ -1,5 +1,8 @@
 #pragma once
 
+#include "notifications/NotificationChoice.h"
+
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -53,9 +56,11 @@ public:
     virtual std::optional<QString> askOpenFileName(const QString &title, const QString &folder,
                                                    const QString &filter) = 0;
     // A desktop notification of plain texts; activating it runs onActivated
-    // in the event loop. Nothing waits for it and nothing fails: without a
-    // notification service nothing is shown.
-    virtual void notify(const QString &summary, const QString &body, std::function<void()> onActivated) = 0;
+    // in the event loop, and a choice, where the service offers choices, its
+    // own. Nothing waits for it and nothing fails: without a notification
+    // service nothing is shown.
+    virtual void notify(const QString &summary, const QString &body, std::function<void()> onActivated,
+                        QList<NotificationChoice> choices) = 0;
     // Whether the program runs as the system administrator (root).
     virtual bool runsAsAdministrator() = 0;
 };
@@ -84,7 +89,8 @@ public:
                                            const QString &filter) override;
     std::optional<QString> askOpenFileName(const QString &title, const QString &folder, const QString &filter) override;
     bool runsAsAdministrator() override;
-    void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override;
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated,
+                QList<NotificationChoice> choices) override;
 
 private:
     // Made when first needed: the session bus is asked for then.

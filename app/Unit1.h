@@ -146,7 +146,7 @@ private:
     // the notification of new entries.
     void connectCheck();
     void checkEveryUser();
-    void tellNewEntries(const Notice &notice, const QString &feed);
+    void tellNewEntries(const Notice &notice);
     void openNotifiedUser(const QString &feed);
 
     // Shows what a listing of feed returned; false, showing nothing, for a

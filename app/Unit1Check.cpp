@@ -48,12 +48,19 @@ void TForm1::checkEveryUser()
     model_->checkEveryUser();
 }
 
-void TForm1::tellNewEntries(const Notice &notice, const QString &feed)
+void TForm1::tellNewEntries(const Notice &notice)
 {
-    desktop_.notify(notice.summary, notice.body, [form = QPointer<TForm1>(this), feed] {
-        if (form)
-            form->guarded([form, feed] { form->openNotifiedUser(feed); });
-    });
+    const auto opening = [form = QPointer<TForm1>(this)](const QString &feed) {
+        return [form, feed] {
+            if (form)
+                form->guarded([form, feed] { form->openNotifiedUser(feed); });
+        };
+    };
+    QList<NotificationChoice> choices;
+    for (const NoticeUser &user : notice.users)
+        choices.append({user.name, opening(user.feed)});
+    // The newest user comes first.
+    desktop_.notify(notice.summary, notice.body, opening(notice.users.value(0).feed), choices);
 }
 
 void TForm1::openNotifiedUser(const QString &feed)

@@ -4,6 +4,7 @@
 #include "store/EntryStore.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace Tovrel {
 
@@ -212,7 +213,6 @@ void ReaderModel::checkEveryUser()
     for (const auto &[name, feed] : watchedFeeds())
         feeds.append({name, feed, addressFeeds_.contains(feed)});
     posted_.clear();
-    firstPosted_.clear();
     check_->start(feeds);
     emit checkingChanged(true);
 }
@@ -253,11 +253,8 @@ void ReaderModel::feedChecked(const FeedCheck &check)
         const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be
         // new.
-        if (!recorded.firstTime && !recorded.newTitles.isEmpty()) {
-            posted_.append({check.watched.name, recorded.newTitles});
-            if (firstPosted_.isEmpty())
-                firstPosted_ = check.watched.feed;
-        }
+        if (!recorded.firstTime && !recorded.newEntries.isEmpty())
+            posted_.append({check.watched.name, check.watched.feed, recorded.newEntries});
     }
     linesChanged(check.watched.feed);
 }
@@ -267,7 +264,16 @@ void ReaderModel::checkFinished()
     emit checkingChanged(false);
     if (posted_.isEmpty())
         return;
-    emit newEntriesFound(NewEntriesNotice(posted_), firstPosted_);
+    // The notice takes the users in the check's order, the watch list's,
+    // whatever order their replies came in.
+    const QList<std::pair<QString, QString>> watched = watchedFeeds();
+    QHash<QString, qsizetype> place;
+    for (qsizetype at = 0; at < watched.size(); ++at)
+        place.insert(watched[at].second, at);
+    std::stable_sort(posted_.begin(), posted_.end(), [&](const NewEntries &a, const NewEntries &b) {
+        return place.value(a.feed, watched.size()) < place.value(b.feed, watched.size());
+    });
+    emit newEntriesFound(NewEntriesNotice(posted_));
     posted_.clear();
 }
 
@@ -291,11 +297,13 @@ ReaderModel::Recorded ReaderModel::record(const QString &feed, const QString &ti
     }
     Recorded result{recorded.firstTime, {}};
     if (!recorded.newKeys.isEmpty()) {
-        QHash<QString, QString> titles;
+        QHash<QString, const FeedEntry *> byKey;
         for (const FeedEntry &entry : entries)
-            titles.insert(entry.key, entry.title);
-        for (const QString &key : recorded.newKeys)
-            result.newTitles.append(titles.value(key));
+            byKey.insert(entry.key, &entry);
+        for (const QString &key : recorded.newKeys) {
+            if (const FeedEntry *entry = byKey.value(key))
+                result.newEntries.append({entry->title, entry->pubDate()});
+        }
     }
     setUnread(feed, recorded.unreadCount);
     return result;

@@ -116,9 +116,9 @@ signals:
     // An entry's marks changed, wherever it is shown.
     void entryMarksChanged(Tovrel::EntryId id, Tovrel::EntryMarks marks);
     void checkingChanged(bool running);
-    // A check found new entries: one notice for them all, and the feed to
-    // open when the user activates it.
-    void newEntriesFound(const Tovrel::Notice &notice, const QString &feed);
+    // A check found new entries: one notice for them all, which names the
+    // feeds to open.
+    void newEntriesFound(const Tovrel::Notice &notice);
 
 private:
     struct FeedStatus {
@@ -133,7 +133,7 @@ private:
     // The one recording path of the listing and the check.
     struct Recorded {
         bool firstTime = false;
-        QStringList newTitles;
+        QList<NewEntry> newEntries;
     };
 
     void feedStarted(const WatchedFeed &feed);
@@ -166,8 +166,7 @@ private:
     QString listedFeed_;
     QList<ListedEntry> listed_;
 
-    QList<NewEntries> posted_; // by the check under way
-    QString firstPosted_;
+    QList<NewEntries> posted_; // by the check under way, as the feeds come
 };
 
 } // namespace Tovrel

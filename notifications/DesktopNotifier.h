@@ -1,6 +1,9 @@
 #pragma once
 
+#include "notifications/NotificationChoice.h"
+
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -12,7 +15,9 @@ namespace Tovrel {
 
 // Shows notifications through the desktop's notification service
 // (org.freedesktop.Notifications) on bus, the session bus in the program.
-// The user sees one at a time: each replaces the one shown before.
+// The user sees one at a time: each replaces the one shown before. Each
+// carries the program's icon: by name, and as the file installed under
+// that name where one is.
 //
 // Nothing waits and nothing fails: every call is answered in the event
 // loop, and without a bus or a service, or with a service that errs or
@@ -24,9 +29,12 @@ public:
     explicit DesktopNotifier(const QDBusConnection &bus, QObject *parent = nullptr);
 
     // summary and body are plain text. onActivated runs, in the event loop,
-    // each time the user activates this notification, until it is closed
-    // or replaced.
-    void notify(const QString &summary, const QString &body, std::function<void()> onActivated = {});
+    // each time the user activates this notification, and a choice's chosen
+    // each time the user chooses it, until the notification is closed or
+    // replaced. The choices are offered only where the service shows
+    // actions.
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated = {},
+                QList<NotificationChoice> choices = {});
 
 private slots:
     void actionInvoked(uint id, const QString &actionKey);
@@ -37,21 +45,31 @@ private:
         QString summary;
         QString body;
         std::function<void()> onActivated;
+        QList<NotificationChoice> choices;
     };
-    enum class BodyFormat { Unknown, Asking, PlainText, Markup };
+    enum class Capabilities { Unknown, Asking, Known };
 
-    void askBodyFormat();
+    void askCapabilities();
     void sendWaiting();
+    QStringList actionsOf(const Notification &notification) const;
     void whenAnswered(const QDBusPendingCall &call, std::function<void(const QDBusPendingCall &)> answered);
 
     QDBusConnection bus_;
-    BodyFormat bodyFormat_ = BodyFormat::Unknown;
-    // The latest notification not yet sent: it waits for the body format,
+    // The program's icon as a file, to show where the service finds no
+    // icon by the program's name; empty when none is installed.
+    QString iconFile_;
+    Capabilities capabilities_ = Capabilities::Unknown;
+    bool readsMarkup_ = false;  // the service reads markup in the body
+    bool showsActions_ = false; // the service shows actions besides the default
+    // The latest notification not yet sent: it waits for the capabilities,
     // and for the id of the one before, which it replaces.
     std::optional<Notification> waiting_;
     bool sending_ = false;
     uint shownId_ = 0; // 0: none shown
+    // What the notification shown does: activated, and its choices where
+    // they were offered.
     std::function<void()> onShownActivated_;
+    QList<NotificationChoice> shownChoices_;
 };
 
 } // namespace Tovrel

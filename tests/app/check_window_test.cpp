@@ -152,21 +152,46 @@ private slots:
     }
 
     // New entries since the last check: one notification a check, through
-    // the desktop's notification service; activating it opens the user.
+    // the desktop's notification service; activating it opens the newest
+    // user, and each user's action, where the service shows actions, opens
+    // that user.
     void tellingTheUser_data()
     {
         QTest::addColumn<QStringList>("posting"); // the users with new entries
+        QTest::addColumn<QStringList>("capabilities");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("one user") << QStringList{"102"} << QStringLiteral("乙 发表了新日志");
-        QTest::newRow("two users") << QStringList{"101", "103"} << QStringLiteral("2 位关注的用户发表了新日志");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("invoked");
+        QTest::addColumn<QString>("opened");
+        const QStringList body{QStringLiteral("body")};
+        const QStringList actions{QStringLiteral("body"), QStringLiteral("actions")};
+        const QStringList defaultOnly{"default", "Open"};
+        const QStringList twoUsers{"default", "Open", "choice-0", "丙", "choice-1", "甲"};
+        QTest::newRow("one user") << QStringList{"102"} << body << "乙 发表了新日志"
+                                  << "102-2" << defaultOnly << "default"
+                                  << "102";
+        QTest::newRow("two users, activated: the newer")
+            << QStringList{"101", "103"} << body << "2 位关注的用户发表了新日志"
+            << "丙：103-2\n甲：101-2" << defaultOnly << "default"
+            << "103";
+        QTest::newRow("two users, the older's action")
+            << QStringList{"101", "103"} << actions << "2 位关注的用户发表了新日志"
+            << "丙：103-2\n甲：101-2" << twoUsers << "choice-1"
+            << "101";
     }
     void tellingTheUser()
     {
         QFETCH(QStringList, posting);
+        QFETCH(QStringList, capabilities);
         QFETCH(QString, summary);
+        QFETCH(QString, body);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, invoked);
+        QFETCH(QString, opened);
         PrivateBus bus;
         QVERIFY2(!bus.address().isEmpty(), qPrintable(bus.errors()));
-        FakeNotificationService service(bus.connection(QStringLiteral("service")), {QStringLiteral("body")});
+        FakeNotificationService service(bus.connection(QStringLiteral("service")), capabilities);
         QVERIFY(service.isRegistered());
         DesktopNotifier notifier(bus.connection(QStringLiteral("program")));
         Checker f;
@@ -185,13 +210,10 @@ private slots:
         const FakeNotificationService::Notification &shown = service.received().first();
         QCOMPARE(shown.appName, QStringLiteral("Quenlar Tovrel"));
         QCOMPARE(shown.summary, summary);
-        QStringList titles;
-        for (const QString &number : posting)
-            titles << number + QStringLiteral("-2");
-        QCOMPARE(shown.body, titles.join(QLatin1Char('\n')));
+        QCOMPARE(shown.body, body);
+        QCOMPARE(shown.actions, actions);
 
-        service.invokeAction(1, QStringLiteral("default"));
-        const QString opened = posting.first();
+        service.invokeAction(1, invoked);
         QVERIFY(
             QTest::qWaitFor([&] { return form.ListBox1->lines().value(0) == opened + QStringLiteral("-0"); }, 30000));
         QCOMPARE(form.windowTitle(), opened + QStringLiteral("_") + ProductBanner(f.server.host()));

@@ -165,9 +165,42 @@ private slots:
         QCOMPARE(found.size(), 1);
         const Notice notice = found.first().at(0).value<Notice>();
         QCOMPARE(notice.summary, QStringLiteral("2 位关注的用户发表了新日志"));
-        QCOMPARE(notice.body, QStringLiteral("102-2\n103-2\n102-3"));
-        QCOMPARE(found.first().at(1).toString(), f.feed(QStringLiteral("102")));
+        // Undated, the later line is the newer, however the replies came.
+        QCOMPARE(notice.body, QStringLiteral("丙：103-2\n乙：102-2\n乙：102-3"));
+        QCOMPARE(notice.users,
+                 (QList<NoticeUser>{{QStringLiteral("丙"), f.feed(QStringLiteral("103"))},
+                                    {QStringLiteral("乙"), f.feed(QStringLiteral("102"))}}));
         QCOMPARE(f.model.lineStatus(1).unread, 4);
+    }
+
+    // The entries' dates reach the notice, which opens the user who
+    // published last first.
+    void theNoticeOpensTheNewest()
+    {
+        ModelFixture f;
+        const auto serve = [&](const QString &number, const QStringList &dates) {
+            QList<Entry> entries;
+            for (const QString &date : dates)
+                entries.append({number + QStringLiteral("-") + date.left(2),
+                                QStringLiteral("http://blog.example/") + number + date.left(2),
+                                QStringLiteral("<p>x</p>"), date});
+            f.server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=") + number, RssFeed(number, entries));
+        };
+        serve(QStringLiteral("101"), {QStringLiteral("10 Jun 2025 08:00:00 +0800")});
+        serve(QStringLiteral("103"), {QStringLiteral("10 Jun 2025 08:00:00 +0800")});
+        QVERIFY(f.check());
+        QSignalSpy found(&f.model, &ReaderModel::newEntriesFound);
+        serve(QStringLiteral("101"),
+              {QStringLiteral("12 Jun 2025 19:30:00 +0800"), QStringLiteral("10 Jun 2025 08:00:00 +0800")});
+        serve(QStringLiteral("103"),
+              {QStringLiteral("11 Jun 2025 22:10:00 +0800"), QStringLiteral("10 Jun 2025 08:00:00 +0800")});
+        QVERIFY(f.check());
+        QCOMPARE(found.size(), 1);
+        const Notice notice = found.first().at(0).value<Notice>();
+        QCOMPARE(notice.body, QStringLiteral("甲：101-12\n丙：103-11"));
+        QCOMPARE(notice.users,
+                 (QList<NoticeUser>{{QStringLiteral("甲"), f.feed(QStringLiteral("101"))},
+                                    {QStringLiteral("丙"), f.feed(QStringLiteral("103"))}}));
     }
 
     // A user whose check fails keeps its line, which says why, until a check

@@ -1,5 +1,6 @@
 // Notifications through a notification service on a bus of the test's own.
 
+#include "Environment.h"
 #include "FakeNotificationService.h"
 #include "PrivateBus.h"
 #include "notifications/DesktopNotifier.h"
@@ -15,6 +16,16 @@ constexpr int kWaitMs = 30000;
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kMarkerAction = QStringLiteral("marker");
+const QString kAppId = QStringLiteral("org.tovrel.QuenlarTovrel");
+
+// Counts the runs of each callback a test gives, by name.
+struct Runs {
+    QMap<QString, int> counts;
+    std::function<void()> of(const QString &name)
+    {
+        return [this, name] { ++counts[name]; };
+    }
+};
 
 } // namespace
 
@@ -79,8 +90,29 @@ private slots:
     // Whatever happens to the service, the notifier says nothing.
     void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
 
+    // The icon goes by the program's name, and as the file installed under
+    // that name where the desktop looks for icons.
+    void aNotificationAsTheServiceReceivesIt_data()
+    {
+        QTest::addColumn<QString>("installedIn"); // XDG_DATA_HOME or XDG_DATA_DIRS; empty: nowhere
+        QTest::newRow("icon installed for every user") << "dirs";
+        QTest::newRow("icon installed for the user") << "home";
+        QTest::newRow("no icon installed") << "";
+    }
     void aNotificationAsTheServiceReceivesIt()
     {
+        QFETCH(QString, installedIn);
+        QTemporaryDir data;
+        const Environment home("XDG_DATA_HOME", data.filePath(QStringLiteral("home")));
+        const Environment dirs("XDG_DATA_DIRS", data.filePath(QStringLiteral("dirs")));
+        QString icon;
+        if (!installedIn.isEmpty()) {
+            icon = data.filePath(installedIn + QStringLiteral("/icons/hicolor/scalable/apps/") + kAppId
+                                 + QStringLiteral(".svg"));
+            QVERIFY(QDir().mkpath(QFileInfo(icon).path()));
+            QFile file(icon);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("<svg/>") == 6);
+        }
         NotifyingDesktop desktop;
         VERIFY_STARTED(desktop);
         QVERIFY(desktop.service.isRegistered());
@@ -89,65 +121,125 @@ private slots:
         const FakeNotificationService::Notification &shown = desktop.service.received().front();
         QCOMPARE(shown.appName, QStringLiteral("Quenlar Tovrel"));
         QCOMPARE(shown.replacesId, 0u);
-        QCOMPARE(shown.appIcon, QStringLiteral("org.tovrel.QuenlarTovrel"));
+        QCOMPARE(shown.appIcon, kAppId);
         QCOMPARE(shown.summary, QStringLiteral("小明 发表了新日志"));
         QCOMPARE(shown.body, QStringLiteral("春游\n…"));
         QCOMPARE(shown.actions, (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
-        QCOMPARE(shown.hints,
-                 (QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("org.tovrel.QuenlarTovrel")}}));
+        QVariantMap hints{{QStringLiteral("desktop-entry"), kAppId}};
+        if (!installedIn.isEmpty())
+            hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(icon).toString());
+        QCOMPARE(shown.hints, hints);
         QCOMPARE(shown.expireTimeout, -1);
+    }
+
+    // Each choice is an action of its own where the service shows actions;
+    // elsewhere only activating the notification does anything.
+    void choicesWhereTheServiceShowsActions_data()
+    {
+        QTest::addColumn<QStringList>("capabilities");
+        QTest::addColumn<QStringList>("actions");
+        QTest::addColumn<QString>("invoked");
+        QTest::addColumn<QString>("runs"); // the callback that runs; empty: none
+        const QStringList actions{QStringLiteral("body"), QStringLiteral("actions")};
+        const QStringList offered{"default", "Open", "choice-0", "甲 <b>&amp;", "choice-1", "乙"};
+        const QStringList noActions{QStringLiteral("body"), QStringLiteral("body-markup")};
+        const QStringList defaultOnly{"default", "Open"};
+        QTest::newRow("the first choice") << actions << offered << "choice-0"
+                                          << "甲";
+        QTest::newRow("the second choice") << actions << offered << "choice-1"
+                                           << "乙";
+        QTest::newRow("activated") << actions << offered << "default"
+                                   << "activated";
+        QTest::newRow("a choice never offered") << actions << offered << "choice-2"
+                                                << "";
+        QTest::newRow("another action") << actions << offered << "choice-"
+                                        << "";
+        QTest::newRow("no actions, activated") << noActions << defaultOnly << "default"
+                                               << "activated";
+        QTest::newRow("no actions, a choice") << noActions << defaultOnly << "choice-0"
+                                              << "";
+    }
+    void choicesWhereTheServiceShowsActions()
+    {
+        QFETCH(QStringList, capabilities);
+        QFETCH(QStringList, actions);
+        QFETCH(QString, invoked);
+        QFETCH(QString, runs);
+        NotifyingDesktop desktop(capabilities);
+        VERIFY_STARTED(desktop);
+        Runs ran;
+        // A label is plain text, never markup, whatever the body is.
+        desktop.notifier.notify(QStringLiteral("s"), QStringLiteral("b"), ran.of(QStringLiteral("activated")),
+                                {{QStringLiteral("甲 <b>&amp;"), ran.of(QStringLiteral("甲"))},
+                                 {QStringLiteral("乙"), ran.of(QStringLiteral("乙"))}});
+        QVERIFY(desktop.received(1));
+        QCOMPARE(desktop.service.received().front().actions, actions);
+        desktop.service.invokeAction(1, invoked);
+        QVERIFY(desktop.signalsDelivered());
+        QCOMPARE(ran.counts, (runs.isEmpty() ? QMap<QString, int>{} : QMap<QString, int>{{runs, 1}}));
     }
 
     void eachNotificationReplacesTheOneBefore()
     {
         NotifyingDesktop desktop;
         VERIFY_STARTED(desktop);
-        int firstActivated = 0;
-        int lastActivated = 0;
-        desktop.notifier.notify(QStringLiteral("1"), {}, [&] { ++firstActivated; });
+        Runs ran;
+        desktop.notifier.notify(QStringLiteral("1"), {}, ran.of(QStringLiteral("first")),
+                                {{QStringLiteral("a"), ran.of(QStringLiteral("first's a"))},
+                                 {QStringLiteral("b"), ran.of(QStringLiteral("first's b"))}});
         QVERIFY(desktop.received(1));
         desktop.notifier.notify(QStringLiteral("2"), {});
         QVERIFY(desktop.received(2));
-        desktop.notifier.notify(QStringLiteral("3"), {}, [&] { ++lastActivated; });
+        desktop.notifier.notify(QStringLiteral("3"), {}, ran.of(QStringLiteral("last")),
+                                {{QStringLiteral("a"), ran.of(QStringLiteral("last's a"))}});
         QVERIFY(desktop.received(3));
         QCOMPARE(desktop.service.received().at(1).replacesId, 1u);
         QCOMPARE(desktop.service.received().at(2).replacesId, 1u);
         QCOMPARE(desktop.service.capabilityQueries(), 1);
 
-        desktop.service.invokeAction(1, QStringLiteral("default"));
+        for (const char *action : {"default", "choice-0", "choice-1"})
+            desktop.service.invokeAction(1, QString::fromLatin1(action));
         QVERIFY(desktop.signalsDelivered());
-        QCOMPARE(firstActivated, 0);
-        QCOMPARE(lastActivated, 1);
+        QCOMPARE(ran.counts, (QMap<QString, int>{{"last", 1}, {"last's a", 1}}));
     }
 
-    void theBodyIsEscapedOnlyForAServiceThatReadsMarkup_data()
+    // The body is escaped for a service that reads markup in it. The
+    // summary is plain text to the protocol, and such services mostly show
+    // it as it stands, an escape too, yet some read markup in it: it goes
+    // without markup's characters, which show alike either way.
+    void markupIsEscapedOnlyForAServiceThatReadsIt_data()
     {
         QTest::addColumn<QStringList>("capabilities");
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("text"); // given as the summary and as the body
+        QTest::addColumn<QString>("summarySent");
+        QTest::addColumn<QString>("bodySent");
         const QStringList plain{QStringLiteral("body"), QStringLiteral("actions")};
         const QStringList markup{QStringLiteral("body"), QStringLiteral("body-markup"), QStringLiteral("actions")};
         QTest::newRow("plain text service") << plain << "<b>a</b> & b > c"
+                                            << "<b>a</b> & b > c"
                                             << "<b>a</b> & b > c";
         QTest::newRow("markup service") << markup << "<b>a</b> & b > c"
+                                        << "＜b＞a＜/b＞ ＆ b ＞ c"
                                         << "&lt;b&gt;a&lt;/b&gt; &amp; b &gt; c";
         QTest::newRow("markup service, an entity") << markup << "&amp;\n&#60;"
+                                                   << "＆amp;\n＆#60;"
                                                    << "&amp;amp;\n&amp;#60;";
         QTest::newRow("markup service, nothing to escape") << markup << "春游 \"x\""
+                                                           << "春游 \"x\""
                                                            << "春游 \"x\"";
     }
-    void theBodyIsEscapedOnlyForAServiceThatReadsMarkup()
+    void markupIsEscapedOnlyForAServiceThatReadsIt()
     {
         QFETCH(QStringList, capabilities);
-        QFETCH(QString, body);
-        QFETCH(QString, sent);
+        QFETCH(QString, text);
+        QFETCH(QString, summarySent);
+        QFETCH(QString, bodySent);
         NotifyingDesktop desktop(capabilities);
         VERIFY_STARTED(desktop);
-        const QString summary = QStringLiteral("<i>summary</i> &amp;");
-        desktop.notifier.notify(summary, body);
+        desktop.notifier.notify(text, text);
         QVERIFY(desktop.received(1));
-        QCOMPARE(desktop.service.received().front().body, sent);
-        QCOMPARE(desktop.service.received().front().summary, summary);
+        QCOMPARE(desktop.service.received().front().summary, summarySent);
+        QCOMPARE(desktop.service.received().front().body, bodySent);
     }
 
     void activationRunsTheCallbackOfOurNotification_data()
@@ -187,7 +279,8 @@ private slots:
         NotifyingDesktop desktop;
         VERIFY_STARTED(desktop);
         int activated = 0;
-        desktop.notifier.notify(QStringLiteral("s"), QStringLiteral("b"), [&] { ++activated; });
+        desktop.notifier.notify(QStringLiteral("s"), QStringLiteral("b"), [&] { ++activated; },
+                                {{QStringLiteral("c"), [&] { ++activated; }}});
         QVERIFY(desktop.received(1));
         if (throughTheService) {
             QDBusMessage close =
@@ -201,6 +294,7 @@ private slots:
             desktop.service.close(1, 2);
         }
         desktop.service.invokeAction(1, QStringLiteral("default"));
+        desktop.service.invokeAction(1, QStringLiteral("choice-0"));
         QVERIFY(desktop.signalsDelivered());
         QCOMPARE(activated, 0);
 

@@ -110,14 +110,16 @@ public:
         QString summary;
         QString body;
         std::function<void()> onActivated;
+        QList<Tovrel::NotificationChoice> choices;
     };
     QList<Notification> notifications;
     Tovrel::DesktopNotifier *notifier = nullptr;
-    void notify(const QString &summary, const QString &body, std::function<void()> onActivated) override
+    void notify(const QString &summary, const QString &body, std::function<void()> onActivated,
+                QList<Tovrel::NotificationChoice> choices) override
     {
         if (notifier)
-            notifier->notify(summary, body, onActivated);
-        notifications.append({summary, body, onActivated});
+            notifier->notify(summary, body, onActivated, choices);
+        notifications.append({summary, body, onActivated, choices});
     }
     bool runsAsAdministrator() override { return administrator; }
     // The texts of the error boxes shown.
