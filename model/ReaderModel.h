@@ -118,6 +118,9 @@ signals:
     // A check found new entries: one notice for them all, and the feed to
     // open when the user activates it.
     void newEntriesFound(const Tovrel::Notice &notice, const QString &feed);
+    // Every entry of the feed has been marked read at once (markFeedRead):
+    // the entries listed have each said so, the others only here.
+    void feedMarkedRead(const QString &feed);
 
 private:
     struct FeedStatus {

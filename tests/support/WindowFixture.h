@@ -28,7 +28,8 @@
 #include <memory>
 #include <optional>
 
-// Settings pointing at the server, keeping the read state in stateFolder.
+// Settings pointing at the server, keeping the read state and the
+// preferences in stateFolder.
 Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder);
 
 class WindowFixture {
