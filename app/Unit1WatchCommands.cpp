@@ -90,10 +90,10 @@ void TForm1::importWatchList()
     const ImportCounts counts = ImportWatchList(XMLDocument2, *file, settings_.FeedServiceHost);
     if (counts.added > 0)
         FillWatchView();
-    desktop_.showNotice(QStringLiteral("导入了 %1 位用户；%2 位已在关注列表中；%3 个地址不是QQ空间日志地址。")
+    desktop_.showNotice(QStringLiteral("导入了 %1 个订阅；%2 个已在关注列表中；%3 个无法识别的条目。")
                             .arg(counts.added)
                             .arg(counts.alreadyWatched)
-                            .arg(counts.foreign),
+                            .arg(counts.unrecognised),
                         kInformation);
 }
 

@@ -26,6 +26,11 @@ FeedServer::Served FeedServer::served()
     return {int(numbers[0]), int(numbers[1])};
 }
 
+double FeedServer::lastSendMs()
+{
+    return NumbersIn(process_.ask("sent"), "sent")[0];
+}
+
 int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
 {
     QFile file(feedFile);
@@ -47,6 +52,10 @@ int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
                 "text/html; charset=utf-8");
     const CommandInput input(
         [&](const QByteArray &command) {
+            if (command == "sent") {
+                Answer("sent " + QByteArray::number(double(server.lastSendTime().count()) / 1e6, 'f', 3));
+                return;
+            }
             if (command != "served") {
                 Answer("failed unknown command " + command);
                 return;

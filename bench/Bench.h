@@ -46,6 +46,9 @@ public:
         int mostAtOnce = 0;
     };
     Served served();
+    // How long the latest reply it sent whole took to leave it, in ms: a
+    // client that reads slowly holds the server meanwhile.
+    double lastSendMs();
 
 private:
     ChildProcess process_;

@@ -1,18 +1,17 @@
 // A document load against replies that try to exhaust it: floods without
-// end, entities that multiply a small document, and compressed floods of
-// the kinds of node a document may hold, beside an honest feed near the
-// largest accepted. Each case runs in two fresh processes of this program:
-// a server on 127.0.0.1 that sends the reply, and a process that loads and
+// end, entities that multiply a small document, compressed floods of the
+// kinds of node a document may hold, and bodies of stacked codings that
+// unpack to nothing at great cost, beside an honest feed near the largest
+// accepted. Each case runs in two fresh processes of this program: a
+// server on 127.0.0.1 that sends the reply, and a process that loads and
 // lists it as the window does. The figures: how the load ended (the
 // error's kind, or "listed"), the entries listed, the loading process's
-// peak resident memory (VmHWM, read from outside it), and the times from
-// the first and from the last bytes of the body reaching the parser to the
-// end of the load.
+// peak resident memory (VmHWM, read from outside it), and the time from the
+// request to the end of the load, and from the body's first byte.
 //
 //   tovrel_flood_memory                 runs every case, prints the table
 //   tovrel_flood_memory --serve CASE    the server: prints HOST:PORT, serves until its input closes
-//   tovrel_flood_memory --load URL      loads and lists: prints "OUTCOME ENTRIES MS_AFTER_LAST_BYTES
-//                                       MS_AFTER_FIRST_BYTES",
+//   tovrel_flood_memory --load URL      loads and lists: prints "OUTCOME ENTRIES MS MS_AFTER_FIRST_BYTE",
 //                                       then waits for its input to close
 
 #include "HostileReplies.h"
@@ -39,6 +38,8 @@ namespace {
 constexpr qsizetype kFloodBytes = 60 * 1024 * 1024;
 // Past this the load counts as never ending: its process is ended.
 constexpr int kPatienceMs = 120000;
+// Every load is to end this soon after its body's first byte.
+constexpr double kGoalMs = 3000;
 
 TestServer::Reply Xml(const QByteArray &body)
 {
@@ -63,6 +64,13 @@ TestServer::Reply AttributesOfOneElement()
     for (int i = 0; attributes.size() < 9'000'000; ++i)
         attributes += " a" + QByteArray::number(i) + "=''";
     return GzipReply(Gzipped("<rss><channel><title>flood</title><item", attributes, 1, "/></channel></rss>"));
+}
+
+// A body of empty gzip members in the codings given: it unpacks to
+// nothing, which a decoder that counts only what comes out never stops.
+TestServer::Reply EmptyMembers(const QByteArray &coding, const QByteArray &body)
+{
+    return {200, body, {{"Content-Type", "text/xml"}, {"Content-Encoding", coding}}};
 }
 
 struct FloodCase {
@@ -96,6 +104,10 @@ const FloodCase kCases[] = {
                                 + "</description></item>");
      }},
     {"attributes of one element, 9 MB gzip", AttributesOfOneElement},
+    {"100 M empty gzip members under brotli (gzip, br)",
+     [] { return EmptyMembers("gzip, br", EmptyMembersUnderBrotli(100'000'000)); }},
+    {"100 M empty gzip members under 3 gzips (gzip ×4)",
+     [] { return EmptyMembers("gzip, gzip, gzip, gzip", EmptyMembersUnderGzips(1'000'000, 100)); }},
     {"100 000 ordinary entries, 64 MB", [] { return Xml(GenerateFeed(100'000)); }},
 };
 
@@ -106,48 +118,38 @@ int Serve(int index)
     return ServeUntilInputEnds(server);
 }
 
-// Hands the body to the parser as it arrives, noting when its first and
-// its last bytes came.
-class LastBytesTimed : public BodySink {
+// Notes when the body's first byte comes.
+class FirstByte : public FetchWatcher {
 public:
-    LastBytesTimed(BodySink &sink, QElapsedTimer &firstBytes, QElapsedTimer &lastBytes)
-        : sink_(sink), firstBytes_(firstBytes), lastBytes_(lastBytes)
-    {
-    }
+    explicit FirstByte(const QElapsedTimer &clock) : clock_(clock) {}
 
-    void begin(const QByteArray &charset) override
+    qint64 atNs = -1;
+
+    void fetchStarted(const QString &, const std::function<void()> &) override {}
+    void fetchProgress(qint64 received, qint64) override
     {
-        firstBytes_.start();
-        lastBytes_.start();
-        sink_.begin(charset);
+        if (received > 0 && atNs < 0)
+            atNs = clock_.nsecsElapsed();
     }
-    void take(QByteArrayView bytes) override
-    {
-        lastBytes_.start();
-        sink_.take(bytes);
-    }
-    void end() override { sink_.end(); }
+    void fetchEnded() override {}
 
 private:
-    BodySink &sink_;
-    QElapsedTimer &firstBytes_;
-    QElapsedTimer &lastBytes_;
+    const QElapsedTimer &clock_;
 };
 
-// What XmlDocument::Load and ListFeed do, with the parser's input timed.
+// What XmlDocument::Load and ListFeed do, timed from the request.
 int Load(const QString &address)
 {
     QByteArray outcome = "listed";
     qsizetype entries = 0;
-    QElapsedTimer firstBytes, lastBytes;
-    firstBytes.start();
-    lastBytes.start();
+    QElapsedTimer clock;
+    FirstByte firstByte(clock);
     SharedState state;
+    clock.start();
     try {
         {
             DocumentParser parser(address);
-            LastBytesTimed timed(parser, firstBytes, lastBytes);
-            HttpGet(address, FetchPolicy{std::chrono::seconds(120)}, timed);
+            HttpGet(address, FetchPolicy{std::chrono::seconds(120), &firstByte}, parser);
             state.rootNode = parser.documentElement();
         }
         TakeChannel(state);
@@ -159,9 +161,10 @@ int Load(const QString &address)
     } catch (const Error &error) {
         outcome = QMetaEnum::fromType<Error::Kind>().valueToKey(int(error.kind()));
     }
-    Answer(outcome + ' ' + QByteArray::number(entries) + ' '
-           + QByteArray::number(double(lastBytes.nsecsElapsed()) / 1e6, 'f', 0) + ' '
-           + QByteArray::number(double(firstBytes.nsecsElapsed()) / 1e6, 'f', 0));
+    const qint64 endNs = clock.nsecsElapsed();
+    const qint64 afterFirstByteNs = firstByte.atNs < 0 ? -1 : endNs - firstByte.atNs;
+    Answer(outcome + ' ' + QByteArray::number(entries) + ' ' + QByteArray::number(double(endNs) / 1e6, 'f', 0) + ' '
+           + QByteArray::number(double(afterFirstByteNs) / 1e6, 'f', 0));
     while (std::fgetc(stdin) != EOF) {
     }
     return 0;
@@ -171,8 +174,8 @@ int RunAll()
 {
     const QString program = BenchProgram(QStringLiteral("tovrel_flood_memory"));
     Report::Table table("A load against replies that flood it: each in a fresh process",
-                        {"reply", "outcome", "entries", "peak RSS MiB", "goal", "ms after the last bytes", "goal",
-                         "ms after the first bytes", "goal"});
+                        {"reply", "outcome", "entries", "peak RSS MiB", "goal", "ms from the request",
+                         "of them after the first byte", "goal"});
     for (int index = 0; index < int(std::size(kCases)); ++index) {
         std::fprintf(stderr, "%s\n", kCases[index].name);
         ChildProcess server(program, {QStringLiteral("--serve"), QString::number(index)});
@@ -189,20 +192,16 @@ int RunAll()
             throw std::runtime_error("unexpected answer from the loading process");
         const double peakMiB = double(ResidentMemoryOf(loader.processId()).peakKiB) / 1024;
         const bool ended = answer[0] != "no end";
-        const double afterLastBytes = answer[2].toDouble();
-        const double afterFirstBytes = answer[3].toDouble();
-        // Every flood ends soon after it begins; the honest feed is listed,
-        // however long that takes.
-        const bool flood = index + 1 < int(std::size(kCases));
+        const double fromRequest = answer[2].toDouble();
+        // A load that ended before any of its body came is held to its time
+        // from the request.
+        const double afterFirstByte = answer[3].toDouble() >= 0 ? answer[3].toDouble() : fromRequest;
         table.row({kCases[index].name,
                    ended ? answer[0].toStdString() : "none in " + std::to_string(kPatienceMs / 1000) + " s",
                    answer[1].toStdString(), Report::Number(peakMiB, 1), Report::Goal(peakMiB, 350, " MiB"),
-                   ended ? Report::Number(afterLastBytes, 0) : "",
-                   ended ? Report::Goal(afterLastBytes, 5000, " ms") : "goal ≤ 5000 ms: MISSED",
-                   ended ? Report::Number(afterFirstBytes, 0) : "",
-                   !flood      ? ""
-                       : ended ? Report::Goal(afterFirstBytes, 3000, " ms")
-                               : "goal ≤ 3000 ms: MISSED"});
+                   ended ? Report::Number(fromRequest, 0) : "", ended ? Report::Number(afterFirstByte, 0) : "",
+                   ended ? Report::Goal(afterFirstByte, kGoalMs, " ms")
+                         : "goal ≤ " + Report::Number(kGoalMs, 0) + " ms: MISSED"});
         if (ended)
             loader.finish();
         else
@@ -214,9 +213,9 @@ int RunAll()
         "127.0.0.1 and parsed as it arrives (DocumentParser, as XmlDocument::Load), then its entries listed",
         "(the steps of ListFeed). outcome: the kind of the error the load ended with, or listed.",
         "peak RSS: the loading process's VmHWM once the load has ended, read from /proc/<pid>/status.",
-        "ms after the last bytes: from the last piece of the unpacked body reaching the parser to the end",
-        "of the load, the error or the listing; ms after the first bytes: from the first piece. An honest",
-        "feed of 100 000 entries must still list.",
+        "ms from the request: from the call to HttpGet to the end of the load, the error or the listing;",
+        "of them after the first byte: from the body's first byte off the network (the fetch's first",
+        "progress) to the same end. An honest feed of 100 000 entries must still list.",
     });
     return 0;
 }

@@ -1,241 +1,206 @@
 #include "core/ContentDecoder.h"
 
-#include <QList>
-#include <brotli/decode.h>
-#include <zlib.h>
-#include <zstd.h>
+#include "core/Codecs.h"
+
+#include <QCoreApplication>
+#include <optional>
+#include <utility>
 
 namespace Tovrel {
 
 namespace {
 
-constexpr size_t kPieceBytes = 64 * 1024;
-
-// No coding: the bytes as they come.
-class Identity : public ContentDecoder {
-public:
-    bool take(QByteArrayView bytes, const Output &out) override { return bytes.isEmpty() || out(bytes); }
-    bool finish(const Output &) override { return true; }
+struct DecoderText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Fetch)
 };
 
-class Zlib : public ContentDecoder {
-public:
-    enum class Format { Gzip, Deflate };
-
-    explicit Zlib(Format format) : format_(format) {}
-    ~Zlib() override
-    {
-        if (started_)
-            inflateEnd(&stream_);
-    }
-
-    bool take(QByteArrayView bytes, const Output &out) override
-    {
-        // No bytes tell nothing, not even which format a body is in.
-        if (bytes.isEmpty())
-            return true;
-        if (!started_) {
-            // Whether a deflate body is zlib's format or bare shows in its
-            // first two bytes, which may come apart.
-            head_.append(bytes);
-            if (format_ == Format::Deflate && head_.size() < 2)
-                return true;
-            if (!start())
-                return false;
-            bytes = head_;
-        }
-        return inflateAll(bytes, out);
-    }
-
-    bool finish(const Output &out) override
-    {
-        if (!started_ && !head_.isEmpty() && !(start() && inflateAll(head_, out)))
-            return false;
-        return !started_ || ended_;
-    }
-
-private:
-    bool start()
-    {
-        int windowBits = 15 + 16; // gzip
-        if (format_ == Format::Deflate) {
-            const auto first = static_cast<unsigned char>(head_[0]);
-            const auto second = static_cast<unsigned char>(head_.size() > 1 ? head_[1] : 0);
-            const bool zlibHeader = (first & 0x0F) == 8 && (first * 256 + second) % 31 == 0;
-            windowBits = zlibHeader ? 15 : -15;
-        }
-        started_ = inflateInit2(&stream_, windowBits) == Z_OK;
-        return started_;
-    }
-
-    bool inflateAll(QByteArrayView bytes, const Output &out)
-    {
-        stream_.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
-        stream_.avail_in = uInt(bytes.size());
-        char piece[kPieceBytes];
-        // Until the input is used up and zlib holds nothing more back: a full
-        // output buffer may leave output waiting even with no input left.
-        do {
-            if (ended_) {
-                if (stream_.avail_in == 0)
-                    break;
-                // Another gzip member follows the one that ended. What some
-                // servers send after a deflate stream (a checksum of their
-                // own) is not part of it.
-                if (format_ != Format::Gzip)
-                    return true;
-                if (inflateReset(&stream_) != Z_OK)
-                    return false;
-                ended_ = false;
-            }
-            stream_.next_out = reinterpret_cast<Bytef *>(piece);
-            stream_.avail_out = uInt(sizeof piece);
-            const int status = inflate(&stream_, Z_NO_FLUSH);
-            if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-                return false;
-            const auto produced = qsizetype(sizeof piece - stream_.avail_out);
-            if (produced > 0 && !out(QByteArrayView(piece, produced)))
-                return false;
-            ended_ = status == Z_STREAM_END;
-            if (status == Z_BUF_ERROR && produced == 0)
-                break;
-        } while (stream_.avail_in > 0 || stream_.avail_out == 0);
-        return true;
-    }
-
-    Format format_;
-    z_stream stream_{};
-    QByteArray head_;
-    bool started_ = false;
-    bool ended_ = false;
-};
-
-class Brotli : public ContentDecoder {
-public:
-    Brotli() : state_(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr)) {}
-    ~Brotli() override { BrotliDecoderDestroyInstance(state_); }
-
-    bool take(QByteArrayView bytes, const Output &out) override
-    {
-        size_t left = size_t(bytes.size());
-        auto *next = reinterpret_cast<const uint8_t *>(bytes.data());
-        uint8_t piece[kPieceBytes];
-        BrotliDecoderResult result;
-        do {
-            size_t room = sizeof piece;
-            uint8_t *at = piece;
-            result = BrotliDecoderDecompressStream(state_, &left, &next, &room, &at, nullptr);
-            if (result == BROTLI_DECODER_RESULT_ERROR)
-                return false;
-            const auto produced = qsizetype(sizeof piece - room);
-            if (produced > 0 && !out(QByteArrayView(reinterpret_cast<const char *>(piece), produced)))
-                return false;
-        } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-        // Bytes after the end of the stream are not part of it.
-        return left == 0;
-    }
-
-    bool finish(const Output &) override { return BrotliDecoderIsFinished(state_); }
-
-private:
-    BrotliDecoderState *state_;
-};
-
-class Zstd : public ContentDecoder {
-public:
-    Zstd() : stream_(ZSTD_createDStream())
-    {
-        // A frame may ask for a window of up to 128 MiB; 16 MiB is far
-        // beyond what a server's compression level asks for.
-        ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, 24);
-    }
-    ~Zstd() override { ZSTD_freeDStream(stream_); }
-
-    bool take(QByteArrayView bytes, const Output &out) override
-    {
-        ZSTD_inBuffer in{bytes.data(), size_t(bytes.size()), 0};
-        char piece[kPieceBytes];
-        bool full = false;
-        // A full output may hold back more of the frame, unless it has ended.
-        while (in.pos < in.size || (full && left_ != 0)) {
-            ZSTD_outBuffer output{piece, sizeof piece, 0};
-            left_ = ZSTD_decompressStream(stream_, &output, &in);
-            if (ZSTD_isError(left_))
-                return false;
-            if (output.pos > 0 && !out(QByteArrayView(piece, qsizetype(output.pos))))
-                return false;
-            full = output.pos == output.size;
-        }
-        return true;
-    }
-
-    // Every frame begun has ended.
-    bool finish(const Output &) override { return left_ == 0; }
-
-private:
-    ZSTD_DStream *stream_;
-    size_t left_ = 0;
-};
-
-// Codings applied one after the other are undone in the reverse order.
-class Chain : public ContentDecoder {
-public:
-    explicit Chain(std::vector<std::unique_ptr<ContentDecoder>> decoders) : decoders_(std::move(decoders)) {}
-
-    bool take(QByteArrayView bytes, const Output &out) override { return takeFrom(0, bytes, out); }
-
-    bool finish(const Output &out) override
-    {
-        for (size_t at = 0; at < decoders_.size(); ++at) {
-            const bool finished =
-                decoders_[at]->finish([&](QByteArrayView piece) { return takeFrom(at + 1, piece, out); });
-            if (!finished)
-                return false;
-        }
-        return true;
-    }
-
-private:
-    bool takeFrom(size_t at, QByteArrayView bytes, const Output &out)
-    {
-        if (at == decoders_.size())
-            return out(bytes);
-        return decoders_[at]->take(bytes, [&](QByteArrayView piece) { return takeFrom(at + 1, piece, out); });
-    }
-
-    std::vector<std::unique_ptr<ContentDecoder>> decoders_;
-};
-
-std::unique_ptr<ContentDecoder> DecoderFor(const QByteArray &coding)
+// A coding named as it was read; none for "identity", which changes
+// nothing.
+std::optional<Coding> CodingNamed(const QByteArray &name, bool &known)
 {
-    if (coding == "gzip" || coding == "x-gzip")
-        return std::make_unique<Zlib>(Zlib::Format::Gzip);
-    if (coding == "deflate")
-        return std::make_unique<Zlib>(Zlib::Format::Deflate);
-    if (coding == "br")
-        return std::make_unique<Brotli>();
-    if (coding == "zstd")
-        return std::make_unique<Zstd>();
-    if (coding.isEmpty() || coding == "identity")
-        return std::make_unique<Identity>();
-    return nullptr;
+    known = true;
+    if (name == "gzip" || name == "x-gzip")
+        return Coding::Gzip;
+    if (name == "deflate")
+        return Coding::Deflate;
+    if (name == "br")
+        return Coding::Brotli;
+    if (name == "zstd")
+        return Coding::Zstd;
+    known = name == "identity";
+    return std::nullopt;
+}
+
+// A coding's name as the reply gave it, short enough to show.
+QString Shown(const QByteArray &name)
+{
+    constexpr qsizetype kShownBytes = 40;
+    const QString shown = QString::fromLatin1(name.left(kShownBytes));
+    return name.size() > kShownBytes ? shown + QStringLiteral("…") : shown;
 }
 
 } // namespace
 
-std::unique_ptr<ContentDecoder> ContentDecoder::forCoding(const QByteArray &contentEncoding)
-{
-    const QList<QByteArray> codings = contentEncoding.toLower().split(',');
-    std::vector<std::unique_ptr<ContentDecoder>> decoders;
-    for (auto coding = codings.crbegin(); coding != codings.crend(); ++coding) {
-        std::unique_ptr<ContentDecoder> decoder = DecoderFor(coding->trimmed());
-        if (!decoder)
-            return nullptr;
-        decoders.push_back(std::move(decoder));
+struct ContentDecoder::Layer {
+    Coding coding;
+    std::unique_ptr<Codec> codec{};
+    std::unique_ptr<char[]> buffer{};
+    // What it has produced that the layer after it, or the caller, has not
+    // taken yet.
+    qsizetype waitingAt = 0;
+    qsizetype waitingEnd = 0;
+    qint64 spent = 0;
+    bool more = false;
+    bool finished = false;
+
+    QByteArrayView waiting() const { return QByteArrayView(buffer.get() + waitingAt, waitingEnd - waitingAt); }
+
+    Codec &made()
+    {
+        if (!codec) {
+            codec = MakeCodec(coding);
+            buffer = std::make_unique<char[]>(size_t(kStepBytes));
+        }
+        return *codec;
     }
-    if (decoders.size() == 1)
-        return std::move(decoders.front());
-    return std::make_unique<Chain>(std::move(decoders));
+};
+
+ContentDecoder::Chosen ContentDecoder::forCoding(const QByteArray &contentEncoding, qint64 maxLayerBytes)
+{
+    // Read name by name, so that a header of thousands of codings is
+    // refused at the one past the limit, before anything is made.
+    std::vector<Coding> codings;
+    int named = 0;
+    for (qsizetype at = 0; at <= contentEncoding.size();) {
+        qsizetype end = contentEncoding.indexOf(',', at);
+        if (end < 0)
+            end = contentEncoding.size();
+        const QByteArray name = contentEncoding.mid(at, end - at).trimmed().toLower();
+        at = end + 1;
+        if (name.isEmpty())
+            continue;
+        if (++named > kMostCodings)
+            return {nullptr,
+                    DecoderText::tr("its Content-Encoding header names more than %1 codings").arg(kMostCodings)};
+        bool known = false;
+        const std::optional<Coding> coding = CodingNamed(name, known);
+        if (!known)
+            return {nullptr, DecoderText::tr("its content coding %1 is not one the program reads").arg(Shown(name))};
+        if (coding)
+            codings.insert(codings.begin(), *coding);
+    }
+    return {std::unique_ptr<ContentDecoder>(new ContentDecoder(std::move(codings), maxLayerBytes)), {}};
+}
+
+ContentDecoder::ContentDecoder(std::vector<Coding> codings, qint64 maxLayerBytes) : maxLayerBytes_(maxLayerBytes)
+{
+    for (const Coding coding : codings)
+        layers_.push_back(Layer{coding});
+}
+
+ContentDecoder::~ContentDecoder() = default;
+
+void ContentDecoder::take(QByteArrayView bytes)
+{
+    Q_ASSERT(input_.isEmpty() && !inputEnded_);
+    input_ = bytes;
+}
+
+void ContentDecoder::finish()
+{
+    inputEnded_ = true;
+}
+
+ContentDecoder::Step ContentDecoder::step(QByteArrayView &piece)
+{
+    if (outcome_ != Step::Working)
+        return outcome_;
+    if (layers_.empty())
+        return passThrough(piece);
+    Layer &last = layers_.back();
+    if (!last.waiting().isEmpty()) {
+        piece = last.waiting();
+        last.waitingAt = last.waitingEnd;
+        return Step::Piece;
+    }
+    // The deepest layer that has work runs first, so that what a layer
+    // produces is taken by the next before it produces more: no layer
+    // holds more than its buffer.
+    for (size_t at = layers_.size(); at-- > 0;) {
+        const Layer &layer = layers_[at];
+        if (layer.finished)
+            break;
+        if (!source(at).isEmpty() || layer.more || sourceEnded(at))
+            return run(at, piece);
+    }
+    return last.finished ? end(Step::Ended) : Step::Hungry;
+}
+
+ContentDecoder::Step ContentDecoder::passThrough(QByteArrayView &piece)
+{
+    if (input_.isEmpty())
+        return inputEnded_ ? end(Step::Ended) : Step::Hungry;
+    passed_ += input_.size();
+    if (passed_ > maxLayerBytes_)
+        return end(Step::TooLarge);
+    piece = std::exchange(input_, {});
+    return Step::Piece;
+}
+
+ContentDecoder::Step ContentDecoder::run(size_t at, QByteArrayView &piece)
+{
+    Layer &layer = layers_[at];
+    const QByteArrayView from = source(at);
+    if (!from.isEmpty() || layer.more) {
+        const QByteArrayView input = from.first(std::min(from.size(), kStepBytes));
+        const Codec::Ran ran = layer.made().run(input, layer.buffer.get(), kStepBytes);
+        used(at, ran.used);
+        layer.waitingAt = 0;
+        layer.waitingEnd = ran.produced;
+        layer.more = ran.more;
+        layer.spent += ran.produced + ran.begun * kMemberBytes;
+        // A codec that neither takes its input nor gives anything would be
+        // called again for ever.
+        if (ran.broken || (!input.isEmpty() && ran.used == 0 && ran.produced == 0))
+            return end(Step::Damaged);
+        if (layer.spent > maxLayerBytes_)
+            return end(Step::TooLarge);
+    }
+    if (sourceEnded(at) && source(at).isEmpty() && !layer.more) {
+        if (!layer.made().complete())
+            return end(Step::Damaged);
+        layer.finished = true;
+    }
+    if (at + 1 == layers_.size() && !layer.waiting().isEmpty()) {
+        piece = layer.waiting();
+        layer.waitingAt = layer.waitingEnd;
+        return Step::Piece;
+    }
+    return Step::Working;
+}
+
+QByteArrayView ContentDecoder::source(size_t at) const
+{
+    return at == 0 ? input_ : layers_[at - 1].waiting();
+}
+
+bool ContentDecoder::sourceEnded(size_t at) const
+{
+    return at == 0 ? inputEnded_ : layers_[at - 1].finished;
+}
+
+void ContentDecoder::used(size_t at, qsizetype bytes)
+{
+    if (at == 0)
+        input_ = input_.sliced(bytes);
+    else
+        layers_[at - 1].waitingAt += bytes;
+}
+
+ContentDecoder::Step ContentDecoder::end(Step outcome)
+{
+    outcome_ = outcome;
+    return outcome;
 }
 
 } // namespace Tovrel

@@ -57,6 +57,15 @@ void CurlMulti::start(CURL *easy, std::function<void(CURLcode)> done)
 {
     transfers_.insert(easy, std::move(done));
     curl_multi_add_handle(multi_, easy);
+    // libcurl asks to be called back at once for a transfer added, and its
+    // timer would wait for the event loop's next turn: the transfer starts
+    // here instead, and reaches the network before this returns. A request
+    // started as another ends (the next of a check's) loses no turn. What
+    // ended meanwhile, this transfer or another, is reported from the event
+    // loop, as always.
+    int running = 0;
+    curl_multi_socket_action(multi_, CURL_SOCKET_TIMEOUT, 0, &running);
+    QMetaObject::invokeMethod(this, &CurlMulti::reportFinished, Qt::QueuedConnection);
 }
 
 void CurlMulti::stop(CURL *easy)

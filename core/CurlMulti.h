@@ -22,8 +22,10 @@ public:
     // object.
     static CurlMulti &instance();
 
-    // Adds a transfer; done is called once it has ended, with libcurl's
-    // result, from the event loop and never from within a libcurl call.
+    // Adds a transfer and starts it: its connection is under way when this
+    // returns. done is called once it has ended, with libcurl's result,
+    // from the event loop and never from within a libcurl call. Never to be
+    // called from a libcurl callback.
     void start(CURL *easy, std::function<void(CURLcode)> done);
     // Takes a transfer out without calling its done. Never to be called
     // from a libcurl callback.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <exception>
@@ -14,6 +15,7 @@ struct ErrorDetails {
     int status = 0;  // HTTP status
     int line = 0;    // where a parse error is, counted from 1
     int column = 0;
+    QDateTime retryAfter{}; // when a server that said "too many requests" or "not now" may be asked again
 };
 
 // The one exception type of the program. Its message is written for the

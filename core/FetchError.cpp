@@ -15,6 +15,19 @@ struct FetchText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::Fetch)
 };
 
+// A connection to the proxy fails before the server is ever asked.
+QString ProxyConnectionCause(const QString &proxy, long systemError)
+{
+    switch (systemError) {
+    case ECONNREFUSED: return FetchText::tr("the proxy %1 refused the connection").arg(proxy);
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN: return FetchText::tr("the network is not available");
+    case ETIMEDOUT: return FetchText::tr("the connection to the proxy %1 timed out").arg(proxy);
+    default: return FetchText::tr("no connection to the proxy %1 could be made").arg(proxy);
+    }
+}
+
 QString ConnectionCause(long systemError)
 {
     switch (systemError) {
@@ -29,11 +42,12 @@ QString ConnectionCause(long systemError)
 
 } // namespace
 
-Error FetchError(Error::Kind kind, const QString &address, const QString &cause, int status)
+Error FetchError(Error::Kind kind, const QString &address, const QString &cause, int status,
+                 const QDateTime &retryAfter)
 {
     const QString shown = ShownAddress(address);
     return Error(kind, FetchText::tr("Cannot load %1: %2").arg(shown, cause),
-                 Error::Details{shown, cause, status, 0, 0});
+                 Error::Details{shown, cause, status, 0, 0, retryAfter});
 }
 
 QString StatusCause(int status, const QString &reason)
@@ -54,14 +68,18 @@ QString StatusCause(int status, const QString &reason)
     }
 }
 
-TransferFailure TransferFailureOf(CURLcode code, const QString &host, long systemError, const char *curlText)
+TransferFailure TransferFailureOf(CURLcode code, const QString &host, const QString &proxy, long systemError,
+                                  const char *curlText)
 {
     using Kind = Error::Kind;
     switch (code) {
     case CURLE_COULDNT_RESOLVE_HOST: return {Kind::Network, FetchText::tr("the server %1 was not found").arg(host)};
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_PROXY: return {Kind::Network, FetchText::tr("the proxy server could not be used")};
-    case CURLE_COULDNT_CONNECT: return {Kind::Network, ConnectionCause(systemError)};
+    case CURLE_COULDNT_RESOLVE_PROXY: return {Kind::Network, FetchText::tr("the proxy %1 was not found").arg(proxy)};
+    case CURLE_PROXY: return {Kind::Network, FetchText::tr("the proxy %1 could not be used").arg(proxy)};
+    // Through a proxy, the only connection the program makes is the proxy's.
+    case CURLE_COULDNT_CONNECT:
+        return {Kind::Network,
+                proxy.isEmpty() ? ConnectionCause(systemError) : ProxyConnectionCause(proxy, systemError)};
     case CURLE_OPERATION_TIMEDOUT: return {Kind::Network, FetchText::tr("the connection timed out")};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:

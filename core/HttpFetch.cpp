@@ -49,7 +49,7 @@ public:
 
 } // namespace
 
-void HttpGet(const QString &address, const FetchPolicy &policy, BodySink &sink)
+ReplyInfo HttpGet(const QString &address, const FetchPolicy &policy, BodySink &sink)
 {
     QEventLoop loop;
     bool ended = false;
@@ -69,6 +69,7 @@ void HttpGet(const QString &address, const FetchPolicy &policy, BodySink &sink)
         request.cancel(WaitText::tr("the program is closing"));
     if (failure)
         throw *failure;
+    return request.reply();
 }
 
 FetchedBody HttpGet(const QString &address, const FetchPolicy &policy)

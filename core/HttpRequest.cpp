@@ -1,13 +1,17 @@
+#include "core/BodyWorker.h"
 #include "core/ContentDecoder.h"
 #include "core/CurlMulti.h"
 #include "core/FetchError.h"
 #include "core/HttpFetch.h"
+#include "core/ProxyChoice.h"
+#include "core/ReplyHead.h"
 #include "core/WebAddress.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace Tovrel {
 
@@ -21,6 +25,9 @@ constexpr int kMaxRedirects = 10;
 // A head this long is no honest server's: libcurl keeps every header of a
 // reply, so an endless head would otherwise take memory without end.
 constexpr qint64 kMaxHeadBytes = 256 * 1024;
+// What libcurl reads from the socket at once (its own default is 16 KiB),
+// as curl's command-line tool reads: a large feed comes in fewer pieces.
+constexpr long kReadBytes = 128 * 1024;
 
 bool IsRedirect(long status)
 {
@@ -32,6 +39,12 @@ bool IsSuccess(long status)
     return status >= 200 && status <= 299;
 }
 
+// A status whose Retry-After says when to ask again.
+bool AsksToWait(long status)
+{
+    return status == 429 || status == 503;
+}
+
 QByteArray CharsetOf(const QByteArray &contentType)
 {
     static const QRegularExpression kCharset(QStringLiteral(R"(charset\s*=\s*["']?([A-Za-z0-9._:-]+))"),
@@ -40,48 +53,25 @@ QByteArray CharsetOf(const QByteArray &contentType)
     return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
 }
 
-// The head of the reply being read; a new status line (an interim reply,
-// a proxy's, a redirect's) starts it over.
-struct ReplyHead {
-    long status = 0;
-    QByteArray reason;
-    QByteArray location;
-    QByteArray contentType;
-    QByteArray contentEncoding;
-    qint64 bytes = 0;
-
-    void take(QByteArrayView line)
-    {
-        bytes += line.size();
-        const QByteArray text = line.trimmed().toByteArray();
-        if (text.startsWith("HTTP/")) {
-            const qint64 total = bytes;
-            *this = ReplyHead{};
-            bytes = total;
-            const qsizetype afterVersion = text.indexOf(' ');
-            const qsizetype afterStatus = afterVersion < 0 ? -1 : text.indexOf(' ', afterVersion + 1);
-            status = afterVersion < 0 ? 0 : text.mid(afterVersion + 1, afterStatus - afterVersion - 1).toLong();
-            reason = afterStatus < 0 ? QByteArray() : text.mid(afterStatus + 1);
-            return;
-        }
-        const qsizetype colon = text.indexOf(':');
-        if (colon <= 0)
-            return;
-        const QByteArray name = text.left(colon).trimmed().toLower();
-        const QByteArray value = text.mid(colon + 1).trimmed();
-        if (name == "location")
-            location = value;
-        else if (name == "content-type")
-            contentType = value;
-        else if (name == "content-encoding")
-            contentEncoding = value;
-    }
-};
+// A request header the program adds: name and value, unless the value
+// (outside text, from an earlier reply) could end the line and start another.
+std::optional<QByteArray> HeaderLine(const char *name, const QByteArray &value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 && byte != 0x7F;
+    });
+    if (value.isEmpty() || !plain)
+        return std::nullopt;
+    return QByteArray(name) + ": " + value;
+}
 
 } // namespace
 
 // The request's work: one libcurl transfer at a time, from the address
-// given through each redirect, the body into the sink as it arrives.
+// given through each redirect. The transfer runs on the event loop's
+// thread and only queues the body's bytes; a BodyWorker unpacks them and
+// hands them to the sink on a thread of its own.
 class HttpRequest::Transfer {
 public:
     Transfer(HttpRequest &owner, const QString &address, FetchPolicy policy, BodySink &sink, Done done)
@@ -94,10 +84,21 @@ public:
                               RequestText::tr("no complete answer within %1 seconds")
                                   .arg(std::chrono::duration<double>(policy_.timeout).count())));
         });
+        // The body comes as it was sent, and ContentDecoder unpacks it.
+        headers_ = curl_slist_append(headers_, "Accept-Encoding: gzip, deflate, br, zstd");
+        for (const auto &[name, value] : {std::pair{"If-None-Match", policy_.ifNoneMatch},
+                                          std::pair{"If-Modified-Since", policy_.ifModifiedSince}}) {
+            if (const std::optional<QByteArray> line = HeaderLine(name, value)) {
+                headers_ = curl_slist_append(headers_, line->constData());
+                conditional_ = true;
+            }
+        }
     }
 
     ~Transfer()
     {
+        // Nothing the worker reaches may go before it has stopped.
+        worker_.reset();
         if (running_)
             CurlMulti::instance().stop(easy_);
         curl_easy_cleanup(easy_);
@@ -107,11 +108,13 @@ public:
     void start()
     {
         const QUrl url(address_);
-        if (!IsWebAddress(url)) {
+        const ChosenProxy proxy = ChooseProxy(policy_.proxy, url);
+        if (!IsWebAddress(url) || !proxy.valid) {
+            const QString cause = proxy.valid ? RequestText::tr("not a web address")
+                                              : RequestText::tr("the proxy %1 is not a valid address").arg(proxy.shown);
             // Reported from the event loop, as every other end is.
-            QTimer::singleShot(0, &deadline_, [this] {
-                finish(FetchError(Error::Kind::Network, address_, RequestText::tr("not a web address")));
-            });
+            QTimer::singleShot(0, &deadline_,
+                               [this, cause] { finish(FetchError(Error::Kind::Network, address_, cause)); });
             return;
         }
         deadline_.start(policy_.timeout);
@@ -123,6 +126,9 @@ public:
         if (finished_)
             return;
         finished_ = true;
+        // The sink is never called once done is.
+        if (worker_)
+            worker_->stop();
         deadline_.stop();
         if (running_) {
             running_ = false;
@@ -138,13 +144,14 @@ public:
         finish(FetchError(Error::Kind::Cancelled, address_, reason.isEmpty() ? RequestText::tr("cancelled") : reason));
     }
 
+    const ReplyInfo &reply() const { return reply_; }
+
 private:
     void request(const QUrl &url)
     {
         url_ = url;
         head_ = {};
-        decoder_.reset();
-        unpacked_ = 0;
+        discarded_ = 0;
         failure_.reset();
         configure();
         running_ = true;
@@ -161,13 +168,11 @@ private:
         curl_easy_setopt(easy_, CURLOPT_URL, encoded.constData());
         curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(easy_, CURLOPT_USERAGENT, "Quenlar Tovrel/" TOVREL_VERSION);
-        // The body comes as it was sent, and ContentDecoder unpacks it.
-        if (!headers_)
-            headers_ = curl_slist_append(nullptr, "Accept-Encoding: gzip, deflate, br, zstd");
         curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headers_);
         curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);
         curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy_, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(kMaxBodyBytes));
+        curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReadBytes);
         curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, curlText_);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, &Transfer::headerLine);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
@@ -176,6 +181,15 @@ private:
         curl_easy_setopt(easy_, CURLOPT_XFERINFOFUNCTION, &Transfer::progress);
         curl_easy_setopt(easy_, CURLOPT_XFERINFODATA, this);
         curl_easy_setopt(easy_, CURLOPT_NOPROGRESS, 0L);
+        // The proxy is chosen here, even the environment's, so that a
+        // failure can name the one it was; none is "".
+        proxy_ = ChooseProxy(policy_.proxy, url_);
+        curl_easy_setopt(easy_, CURLOPT_PROXY, proxy_.address.constData());
+        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
+        if (!proxy_.user.isEmpty()) {
+            curl_easy_setopt(easy_, CURLOPT_PROXYUSERNAME, proxy_.user.constData());
+            curl_easy_setopt(easy_, CURLOPT_PROXYPASSWORD, proxy_.password.constData());
+        }
         if (!policy_.trustedCertificates.isEmpty()) {
             curl_blob certificates{policy_.trustedCertificates.data(), size_t(policy_.trustedCertificates.size()),
                                    CURL_BLOB_COPY};
@@ -200,8 +214,7 @@ private:
 
     static size_t bodyBytes(char *bytes, size_t size, size_t count, void *self)
     {
-        auto &transfer = *static_cast<Transfer *>(self);
-        return transfer.takeBody(QByteArrayView(bytes, qsizetype(size * count))) ? size * count : 0;
+        return static_cast<Transfer *>(self)->takeBody(QByteArrayView(bytes, qsizetype(size * count)));
     }
 
     static int progress(void *self, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t)
@@ -218,63 +231,61 @@ private:
         return 0;
     }
 
-    // Hands the body to the sink; false ends the transfer.
-    bool takeBody(QByteArrayView bytes)
+    // Queues the body for the worker: what libcurl's write callback
+    // returns.
+    size_t takeBody(QByteArrayView bytes)
     {
+        const auto taken = size_t(bytes.size());
         if (IsRedirect(head_.status) && !head_.location.isEmpty()) {
             // Read to its end, so that the connection can serve the next request.
-            unpacked_ += bytes.size();
-            return unpacked_ <= kMaxBodyBytes;
+            discarded_ += bytes.size();
+            return discarded_ <= kMaxBodyBytes ? taken : 0;
         }
         if (!IsSuccess(head_.status)) {
             // The status is the error; its page is not wanted.
             fail(statusError(head_.status));
+            return 0;
+        }
+        if (!worker_ && !startWorker())
+            return 0;
+        if (!worker_->queue(bytes)) {
+            // libcurl keeps the bytes, and gives them again once resumed.
+            paused_ = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        return taken;
+    }
+
+    bool startWorker()
+    {
+        ContentDecoder::Chosen chosen = ContentDecoder::forCoding(head_.contentEncoding, kMaxBodyBytes);
+        if (!chosen.decoder) {
+            fail(FetchError(Error::Kind::Damaged, address_,
+                            RequestText::tr("the reply was damaged: %1").arg(chosen.refusal)));
             return false;
         }
-        if (!decoder_ && !startBody())
-            return false;
-        if (!decoder_->take(bytes, [this](QByteArrayView piece) { return takeUnpacked(piece); })) {
-            fail(compressionDamaged());
-            return false;
-        }
+        worker_ = std::make_unique<BodyWorker>(sink_, CharsetOf(head_.contentType), std::move(chosen.decoder), [this] {
+            QMetaObject::invokeMethod(
+                &deadline_, [this] { workerNews(); }, Qt::QueuedConnection);
+        });
         return true;
     }
 
-    bool startBody()
+    // The worker has drained its queue, or ended.
+    void workerNews()
     {
-        decoder_ = ContentDecoder::forCoding(head_.contentEncoding);
-        if (!decoder_) {
-            fail(FetchError(Error::Kind::Damaged, address_,
-                            RequestText::tr("the reply was damaged: its content coding %1 is not one the program reads")
-                                .arg(QString::fromLatin1(head_.contentEncoding))));
-            return false;
+        if (finished_)
+            return;
+        if (paused_ && worker_->drained()) {
+            paused_ = false;
+            curl_easy_pause(easy_, CURLPAUSE_CONT);
         }
-        return feed([&] {
-            begun_ = true;
-            sink_.begin(CharsetOf(head_.contentType));
-        });
-    }
-
-    bool takeUnpacked(QByteArrayView bytes)
-    {
-        unpacked_ += bytes.size();
-        if (unpacked_ > kMaxBodyBytes) {
-            fail(tooLarge());
-            return false;
-        }
-        return feed([&] { sink_.take(bytes); });
-    }
-
-    // Runs a step of the sink; an Error it throws becomes the transfer's.
-    template <typename Step>
-    bool feed(Step step)
-    {
-        try {
-            step();
-            return true;
-        } catch (const Error &error) {
-            fail(error);
-            return false;
+        switch (worker_->outcome()) {
+        case BodyWorker::Outcome::Working: return;
+        case BodyWorker::Outcome::Whole: return finish(std::nullopt);
+        case BodyWorker::Outcome::Damaged: return finish(compressionDamaged());
+        case BodyWorker::Outcome::TooLarge: return finish(tooLarge());
+        case BodyWorker::Outcome::SinkFailed: return finish(worker_->sinkError());
         }
     }
 
@@ -287,7 +298,8 @@ private:
     Error statusError(long status) const
     {
         return FetchError(Error::Kind::HttpStatus, address_,
-                          StatusCause(int(status), QString::fromLatin1(head_.reason)), int(status));
+                          StatusCause(int(status), QString::fromLatin1(head_.reason)), int(status),
+                          AsksToWait(status) ? head_.retryAfter : QDateTime());
     }
 
     Error compressionDamaged() const
@@ -303,31 +315,35 @@ private:
 
     void ended(CURLcode result)
     {
+        reply_ = {int(head_.status), head_.etag, head_.lastModified,
+                  AsksToWait(head_.status) ? head_.retryAfter : QDateTime()};
         if (failure_)
             return finish(failure_);
+        // What the worker found in the bytes that came tells more than how
+        // the transfer ended.
+        if (worker_ && worker_->outcome() != BodyWorker::Outcome::Working)
+            return workerNews();
         if (result != CURLE_OK) {
             long systemError = 0;
             curl_easy_getinfo(easy_, CURLINFO_OS_ERRNO, &systemError);
-            const TransferFailure failure = TransferFailureOf(result, url_.host(), systemError, curlText_);
+            const TransferFailure failure =
+                TransferFailureOf(result, url_.host(), proxy_.shown, systemError, curlText_);
             return finish(FetchError(failure.kind, address_, afterRedirect(failure.cause)));
         }
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         if (IsRedirect(status) && !head_.location.isEmpty())
             return redirect();
+        // The copy the caller holds is still the document: no body comes.
+        if (status == 304 && conditional_)
+            return finish(std::nullopt);
         if (!IsSuccess(status))
             return finish(statusError(status));
-        if (!decoder_ && !startBody())
+        if (!worker_ && !startWorker())
             return finish(failure_);
-        if (!decoder_->finish([this](QByteArrayView piece) { return takeUnpacked(piece); })) {
-            fail(compressionDamaged());
-            return finish(failure_);
-        }
-        if (!feed([&] { sink_.end(); }))
-            return finish(failure_);
-        finish(std::nullopt);
+        // done comes with the worker's news that it has ended.
+        worker_->close();
     }
-
     void redirect()
     {
         if (++redirects_ > kMaxRedirects)
@@ -371,13 +387,16 @@ private:
     QUrl redirectedTo_;
     int redirects_ = 0;
     curl_slist *headers_ = nullptr;
+    bool conditional_ = false; // the request names the copy the caller holds
+    ChosenProxy proxy_;
     ReplyHead head_;
-    std::unique_ptr<ContentDecoder> decoder_;
-    qint64 unpacked_ = 0;
-    bool begun_ = false;
+    qint64 discarded_ = 0; // of a redirect's body
+    std::unique_ptr<BodyWorker> worker_;
+    bool paused_ = false; // the worker's queue is full
     bool running_ = false;
     bool finished_ = false;
     std::optional<Error> failure_;
+    ReplyInfo reply_;
     char curlText_[CURL_ERROR_SIZE]{};
 };
 
@@ -396,6 +415,11 @@ void HttpRequest::start()
 void HttpRequest::cancel(const QString &reason)
 {
     transfer_->cancel(reason);
+}
+
+const ReplyInfo &HttpRequest::reply() const
+{
+    return transfer_->reply();
 }
 
 } // namespace Tovrel

@@ -1,7 +1,6 @@
 #include "model/ReaderModel.h"
 
 #include "check/WatchCheck.h"
-#include "core/SiteAddresses.h"
 #include "store/EntryStore.h"
 
 #include <QSet>
@@ -41,9 +40,9 @@ void ReaderModel::setWatchEntries(const QList<WatchEntry> &entries)
     linesOfFeed_.clear();
     QSet<QString> watched{options_.defaultFeed};
     for (const WatchEntry &entry : entries) {
-        // A line with no number is no user's: it has no feed to check or mark.
-        const QString feed =
-            entry.checkable() ? FeedAddressFor(options_.FeedServiceHost, entry.number.text) : QString();
+        // A line with no number or address is no user's: it has no feed to
+        // check or mark.
+        const QString feed = entry.feed(options_.FeedServiceHost);
         if (!feed.isEmpty()) {
             linesOfFeed_[feed].append(int(lineFeeds_.size()));
             watched.insert(feed);

@@ -173,10 +173,6 @@
         <translation>网络不可用</translation>
     </message>
     <message>
-        <source>the proxy server could not be used</source>
-        <translation>无法使用代理服务器</translation>
-    </message>
-    <message>
         <source>a redirect to %1 was refused: only http and https addresses are followed</source>
         <translation>拒绝了到 %1 的重定向：只跟随 http 和 https 地址</translation>
     </message>
@@ -217,10 +213,6 @@
         <translation>不是网页地址</translation>
     </message>
     <message>
-        <source>the reply was damaged: its content coding %1 is not one the program reads</source>
-        <translation>回复已损坏：本程序不能读取它的内容编码 %1</translation>
-    </message>
-    <message>
         <source>the reply was damaged: %1</source>
         <translation>回复已损坏：%1</translation>
     </message>
@@ -255,6 +247,38 @@
     <message>
         <source>a redirect to %1 was refused: it is not a valid address</source>
         <translation>拒绝了到 %1 的重定向：它不是有效的地址</translation>
+    </message>
+    <message>
+        <source>its Content-Encoding header names more than %1 codings</source>
+        <translation>它的 Content-Encoding 头部列出了超过 %1 种内容编码</translation>
+    </message>
+    <message>
+        <source>its content coding %1 is not one the program reads</source>
+        <translation>本程序不能读取它的内容编码 %1</translation>
+    </message>
+    <message>
+        <source>the proxy %1 refused the connection</source>
+        <translation>代理服务器 %1 拒绝了连接</translation>
+    </message>
+    <message>
+        <source>the connection to the proxy %1 timed out</source>
+        <translation>连接代理服务器 %1 超时</translation>
+    </message>
+    <message>
+        <source>no connection to the proxy %1 could be made</source>
+        <translation>无法连接到代理服务器 %1</translation>
+    </message>
+    <message>
+        <source>the proxy %1 was not found</source>
+        <translation>找不到代理服务器 %1</translation>
+    </message>
+    <message>
+        <source>the proxy %1 could not be used</source>
+        <translation>无法使用代理服务器 %1</translation>
+    </message>
+    <message>
+        <source>the proxy %1 is not a valid address</source>
+        <translation>代理服务器 %1 不是有效的地址</translation>
     </message>
 </context>
 <context>

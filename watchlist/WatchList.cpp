@@ -1,6 +1,7 @@
 #include "watchlist/WatchList.h"
 
 #include "core/Error.h"
+#include "watchlist/FeedAddress.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -80,6 +81,34 @@ void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString 
     // box says so, and the next save of the list writes it.
     state.watchNode = AppendWatchEntry(XMLDocument2, name, number);
     XMLDocument2.Save();
+}
+
+bool WatchListHasFeed(const XmlDocument &XMLDocument2, const QString &address)
+{
+    const QString wanted = NormalizedFeedAddress(address);
+    for (const WatchEntry &entry : WatchEntries(WatchRoot(XMLDocument2)))
+        if (entry.isFeed() && entry.url.readable() && NormalizedFeedAddress(entry.url.text) == wanted)
+            return true;
+    return false;
+}
+
+void AddFeedEntry(XmlDocument &XMLDocument2, const QString &name, const QString &address)
+{
+    const XmlNode line = AppendFeedEntry(XMLDocument2, name, address);
+    try {
+        XMLDocument2.Save();
+    } catch (...) {
+        const DetachedNode unsaved(line); // and freed
+        throw;
+    }
+}
+
+XmlNode AppendFeedEntry(XmlDocument &XMLDocument2, const QString &name, const QString &address)
+{
+    XmlNode entry = WatchRoot(XMLDocument2).AddChild(QStringLiteral("feed"));
+    SetChildText(entry, QStringLiteral("Name"), name);
+    SetChildText(entry, QStringLiteral("url"), address);
+    return entry;
 }
 
 XmlNode AppendWatchEntry(XmlDocument &XMLDocument2, const QString &name, const QString &number)

@@ -9,7 +9,9 @@ namespace Tovrel {
 
 // The watch list lives in this file of the working directory: a root of any
 // name whose every child is one watched user, written as
-// <qq><Name>display name</Name><num>QQ number</num></qq>.
+// <qq><Name>display name</Name><num>QQ number</num></qq>, or one feed
+// followed by its address, <feed><Name>display name</Name><url>address</url>
+// </feed> (WatchEntries).
 inline const QString kWatchListFile = QStringLiteral("list.xml");
 
 // The root of the watch list; an error saying so when start-up could not
@@ -35,5 +37,14 @@ bool WatchListHas(const XmlDocument &XMLDocument2, SharedState &state, const QSt
 void AddWatchEntry(XmlDocument &XMLDocument2, SharedState &state, const QString &name, const QString &number);
 // Appends an entry, unsaved.
 XmlNode AppendWatchEntry(XmlDocument &XMLDocument2, const QString &name, const QString &number);
+
+// Whether a feed line follows the address, once both are normalised
+// (NormalizedFeedAddress).
+bool WatchListHasFeed(const XmlDocument &XMLDocument2, const QString &address);
+// Appends a feed line and saves the watch list; a failed save takes the line
+// out again.
+void AddFeedEntry(XmlDocument &XMLDocument2, const QString &name, const QString &address);
+// Appends a feed line, unsaved.
+XmlNode AppendFeedEntry(XmlDocument &XMLDocument2, const QString &name, const QString &address);
 
 } // namespace Tovrel

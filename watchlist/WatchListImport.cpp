@@ -1,5 +1,7 @@
 #include "watchlist/WatchListImport.h"
 
+#include "watchlist/FeedAddress.h"
+#include "watchlist/QqNumber.h"
 #include "watchlist/WatchList.h"
 
 #include <QFileInfo>
@@ -13,14 +15,16 @@ namespace Tovrel {
 
 namespace {
 
+// A line to add: a user by number, or a feed by its address.
 struct Candidate {
     QString name;
-    QString number;
+    QString number;  // a user's
+    QString address; // a feed's, normalised
 };
 
 struct Candidates {
-    std::vector<Candidate> users;
-    int foreign = 0;
+    std::vector<Candidate> lines;
+    int unrecognised = 0;
 };
 
 bool IsBlank(const QString &text)
@@ -28,27 +32,44 @@ bool IsBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
-// The first of the names that is not blank; the number when none is.
-QString NameOf(std::initializer_list<QString> names, const QString &number)
+// The first of the names that is not blank; fallback when none is.
+QString NameOf(std::initializer_list<QString> names, const QString &fallback)
 {
     for (const QString &name : names)
         if (!IsBlank(name))
             return name;
-    return number;
+    return fallback;
 }
 
-// The QQ number a feed address on FeedServiceHost names (the address
-// FeedAddressFor makes, over http or https); empty for any other address.
-QString NumberIn(const QString &address, const QString &FeedServiceHost)
+// Whether an address is a user's feed on FeedServiceHost (the address
+// FeedAddressFor makes, over http or https); its uin then, as written.
+std::optional<QString> UinIn(const QUrl &url, const QString &FeedServiceHost)
 {
-    const QUrl url(address);
     const QUrl service(QStringLiteral("http://") + FeedServiceHost);
     const QString scheme = url.scheme().toLower();
     const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
     const bool onService = (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         && url.host() == service.host() && url.port(defaultPort) == service.port(defaultPort)
-        && url.path() == QLatin1String("/cgi-bin/cgi_rss_out");
-    return onService ? QUrlQuery(url).queryItemValue(QStringLiteral("uin"), QUrl::FullyDecoded) : QString();
+        && url.path() == QLatin1String("/cgi-bin/cgi_rss_out") && QUrlQuery(url).hasQueryItem(QStringLiteral("uin"));
+    if (!onService)
+        return std::nullopt;
+    return QUrlQuery(url).queryItemValue(QStringLiteral("uin"), QUrl::FullyDecoded);
+}
+
+// What an outline's address adds: a user, a feed, or nothing recognised.
+std::optional<Candidate> FromAddress(const QString &address, const QString &name, const QString &FeedServiceHost)
+{
+    const QUrl url(address.trimmed());
+    if (const std::optional<QString> uin = UinIn(url, FeedServiceHost)) {
+        const std::optional<QString> number = QqNumber(*uin);
+        if (!number)
+            return std::nullopt;
+        return Candidate{NameOf({name}, *number), *number, {}};
+    }
+    const QString feed = NormalizedFeedAddress(address);
+    if (feed.isEmpty())
+        return std::nullopt;
+    return Candidate{NameOf({name}, feed), {}, feed};
 }
 
 // Every outline below root, nested ones included, in document order.
@@ -62,13 +83,12 @@ Candidates FromOpml(const XmlNode &root, const QString &FeedServiceHost)
         pending.pop_back();
         if (node.LocalName() == QLatin1String("outline")) {
             const QString address = node.Attribute(QStringLiteral("xmlUrl"));
-            const QString number = NumberIn(address, FeedServiceHost);
-            if (!number.isEmpty())
-                found.users.push_back(
-                    {NameOf({node.Attribute(QStringLiteral("text")), node.Attribute(QStringLiteral("title"))}, number),
-                     number});
+            const QString text = node.Attribute(QStringLiteral("text"));
+            const QString name = IsBlank(text) ? node.Attribute(QStringLiteral("title")) : text;
+            if (const std::optional<Candidate> line = FromAddress(address, name, FeedServiceHost))
+                found.lines.push_back(*line);
             else if (!address.isEmpty())
-                ++found.foreign;
+                ++found.unrecognised;
         }
         const std::size_t siblingsEnd = pending.size();
         for (XmlNode child = node.FirstChild(); child; child = child.NextSibling())
@@ -79,33 +99,43 @@ Candidates FromOpml(const XmlNode &root, const QString &FeedServiceHost)
     return found;
 }
 
-// The <qq> children of a watch list's root.
+// The <qq> and <feed> children of a watch list's root.
 Candidates FromWatchList(const XmlNode &root)
 {
     Candidates found;
     for (const WatchEntry &entry : WatchEntries(root)) {
-        if (!entry.node.IsElement() || entry.node.LocalName() != QLatin1String("qq"))
+        if (!entry.node.IsElement())
+            continue;
+        if (entry.isFeed()) {
+            const QString address = NormalizedFeedAddress(entry.url.value());
+            if (!address.isEmpty())
+                found.lines.push_back({NameOf({entry.name.value()}, address), {}, address});
+            continue;
+        }
+        if (entry.node.LocalName() != QLatin1String("qq"))
             continue;
         const QString &number = entry.number.value();
         if (!number.isEmpty())
-            found.users.push_back({NameOf({entry.name.value()}, number), number});
+            found.lines.push_back({NameOf({entry.name.value()}, number), number, {}});
     }
     return found;
 }
 
-QSet<QString> WatchedNumbers(const XmlNode &root)
+// What the watch list holds already: its users' numbers and its feeds'
+// addresses.
+QSet<QString> Watched(const XmlNode &root)
 {
-    QSet<QString> numbers;
+    QSet<QString> watched;
     for (const WatchEntry &entry : WatchEntries(root))
-        numbers.insert(entry.number.value());
-    return numbers;
+        watched.insert(entry.isFeed() ? NormalizedFeedAddress(entry.url.value()) : entry.number.value());
+    return watched;
 }
 
 } // namespace
 
 ImportCounts ImportWatchList(XmlDocument &XMLDocument2, const QString &fileName, const QString &FeedServiceHost)
 {
-    QSet<QString> watched = WatchedNumbers(WatchRoot(XMLDocument2));
+    QSet<QString> watched = Watched(WatchRoot(XMLDocument2));
     XmlDocument file;
     // An absolute path, so that no file name is ever taken for an address.
     file.Load(QFileInfo(fileName).absoluteFilePath());
@@ -114,16 +144,18 @@ ImportCounts ImportWatchList(XmlDocument &XMLDocument2, const QString &fileName,
         root.LocalName() == QLatin1String("opml") ? FromOpml(root, FeedServiceHost) : FromWatchList(root);
 
     ImportCounts counts;
-    counts.foreign = candidates.foreign;
+    counts.unrecognised = candidates.unrecognised;
     std::vector<XmlNode> appended;
     try {
-        for (const Candidate &user : candidates.users) {
-            if (watched.contains(user.number)) {
+        for (const Candidate &line : candidates.lines) {
+            const QString &identity = line.address.isEmpty() ? line.number : line.address;
+            if (watched.contains(identity)) {
                 ++counts.alreadyWatched;
                 continue;
             }
-            watched.insert(user.number);
-            appended.push_back(AppendWatchEntry(XMLDocument2, user.name, user.number));
+            watched.insert(identity);
+            appended.push_back(line.address.isEmpty() ? AppendWatchEntry(XMLDocument2, line.name, line.number)
+                                                      : AppendFeedEntry(XMLDocument2, line.name, line.address));
         }
         if (!appended.empty())
             XMLDocument2.Save();

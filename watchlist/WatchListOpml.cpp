@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/SiteAddresses.h"
+#include "watchlist/FeedAddress.h"
 #include "watchlist/WatchList.h"
 
 #include <QCoreApplication>
@@ -38,15 +39,17 @@ QByteArray WatchListOpml(const XmlDocument &XMLDocument2, const QString &FeedSer
     writer.writeEndElement();
     writer.writeStartElement(QStringLiteral("body"));
     for (const WatchEntry &entry : WatchEntries(WatchRoot(XMLDocument2))) {
-        const QString &number = entry.number.value();
-        if (!entry.node.IsElement() || number.isEmpty())
+        const QString address = entry.isFeed() ? NormalizedFeedAddress(entry.url.value())
+            : entry.number.value().isEmpty()   ? QString()
+                                               : FeedAddressFor(FeedServiceHost, entry.number.text);
+        if (!entry.node.IsElement() || address.isEmpty())
             continue;
         const QString &name = entry.name.value();
         writer.writeEmptyElement(QStringLiteral("outline"));
         writer.writeAttribute(QStringLiteral("type"), QStringLiteral("rss"));
         writer.writeAttribute(QStringLiteral("text"), name);
         writer.writeAttribute(QStringLiteral("title"), name);
-        writer.writeAttribute(QStringLiteral("xmlUrl"), FeedAddressFor(FeedServiceHost, number));
+        writer.writeAttribute(QStringLiteral("xmlUrl"), address);
     }
     writer.writeEndDocument();
     return opml;

@@ -39,13 +39,13 @@ Box Question(const QString &line)
     return {"question", QStringLiteral("确定不再关注 ") + line + QStringLiteral(" 吗？"), kInformation};
 }
 
-Box Imported(int added, int watched, int foreign)
+Box Imported(int added, int watched, int unrecognised)
 {
     return {"notice",
-            QStringLiteral("导入了 %1 位用户；%2 位已在关注列表中；%3 个地址不是QQ空间日志地址。")
+            QStringLiteral("导入了 %1 个订阅；%2 个已在关注列表中；%3 个无法识别的条目。")
                 .arg(added)
                 .arg(watched)
-                .arg(foreign),
+                .arg(unrecognised),
             kInformation};
 }
 
@@ -237,7 +237,7 @@ private slots:
         QTest::newRow("import, a directory in place of the list") << Command{.listFile = ListFile::Directory,
                                                                              .row = -1,
                                                                              .item = kImport,
-                                                                             .importFile = Opml(Outline("丁", "104")),
+                                                                             .importFile = Opml(Outline("丁", "10104")),
                                                                              .errors = {Error::Kind::File},
                                                                              .lines = kThreeLines};
         QTest::newRow("remove, a read-only folder") << Command{.listFile = ListFile::ReadOnlyFolder,
@@ -257,15 +257,17 @@ private slots:
                                                                      .item = kExport,
                                                                      .chooseExportFile = true,
                                                                      .errors = {Error::Kind::Content}};
-        QTest::newRow("import: duplicates, nested, foreign")
+        // Users by number, feeds by address; a uin that is no QQ number is
+        // not recognised.
+        QTest::newRow("import: duplicates, nested, feeds")
             << Command{.row = -1,
                        .item = kImport,
-                       .importFile = Opml(Outline("甲2", "101") + "<outline text=\"文件夹\">" + Outline("丁", "104")
-                                          + "<outline>" + Outline("戊", "105") + "</outline></outline>"
-                                          + Outline("丁2", "104") + Outline("x", "106", "example.com")
+                       .importFile = Opml(Outline("甲2", "101") + "<outline text=\"文件夹\">" + Outline("丁", "10104")
+                                          + "<outline>" + Outline("戊", "10105") + "</outline></outline>"
+                                          + Outline("丁2", "10104") + Outline("x", "10106", "example.com")
                                           + "<outline text=\"y\" xmlUrl=\"https://example.com/rss\"/>"),
-                       .asked = {Imported(2, 2, 2)},
-                       .lines = kThreeLines + QStringList{"丁(104)", "戊(105)"},
+                       .asked = {Imported(4, 1, 1)},
+                       .lines = kThreeLines + QStringList{"丁(10104)", "戊(10105)", "x(example.com)", "y(example.com)"},
                        .rewritten = true};
         QTest::newRow("import from a watch list, on a line")
             << Command{.row = 1,
@@ -277,7 +279,7 @@ private slots:
         QTest::newRow("import, nothing new") << Command{.row = -1,
                                                         .item = kImport,
                                                         .importFile = Opml(Outline("甲", "101")),
-                                                        .asked = {Imported(0, 1, 0)},
+                                                        .asked = {Imported(0, 0, 1)},
                                                         .lines = kThreeLines};
         QTest::newRow("import, malformed") << Command{.row = -1,
                                                       .item = kImport,
@@ -402,7 +404,7 @@ private slots:
     void exportThenImport()
     {
         const QByteArray users = "<list><qq><Name>小明 &amp; \"co\" &lt;x&gt;</Name><num>10001</num></qq>"
-                                 "<qq><Name> spaced </Name><num> 2 a&amp;b</num></qq></list>";
+                                 "<qq><Name> spaced &amp; b</Name><num>10002</num></qq></list>";
         Services from(users);
         from.open();
         const QString file = QDir(QDir::tempPath())

@@ -6,12 +6,18 @@
 #include "Http2Server.h"
 #include "HttpsRedirector.h"
 #include "TestServer.h"
+#include "core/BodyWorker.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 using namespace Tovrel;
 
@@ -32,6 +38,112 @@ QByteArray Gzip(const QByteArray &bytes)
 {
     return Deflated(bytes, 15 + 16);
 }
+
+// bytes under count codings, each of them named coding.
+QByteArray Stacked(const char *coding, int count, QByteArray bytes)
+{
+    for (int i = 0; i < count; ++i)
+        bytes = QByteArrayView(coding) == "gzip" ? Gzip(bytes) : ZstdCompressed(bytes);
+    return bytes;
+}
+
+QByteArray Codings(const char *coding, int count)
+{
+    return QList<QByteArray>(count, coding).join(", ");
+}
+
+// A sink whose steps last until it is interrupted, as the parse of a large
+// document may, and that notes every call it gets. The first step held
+// tells the test's thread, through its event loop.
+class HeldSink : public BodySink {
+public:
+    std::function<void()> onHeld;
+    std::atomic<bool> done = false; // the request's done has been called
+    std::atomic<int> callsAfterDone = 0;
+    std::atomic<bool> inCall = false;
+    std::atomic<bool> entered = false; // a step has been held
+    std::atomic<bool> onTestsThread = false;
+
+    void begin(const QByteArray &) override { note(); }
+    void take(QByteArrayView) override
+    {
+        note();
+        const auto leave = qScopeGuard([this] { inCall = false; });
+        inCall = true;
+        std::unique_lock lock(mutex_);
+        if (!held_) {
+            held_ = true;
+            entered = true;
+            QMetaObject::invokeMethod(
+                qApp, [this] { onHeld(); }, Qt::QueuedConnection);
+        }
+        // Not for ever: a fetch that never interrupts fails the test rather
+        // than hanging it.
+        released_.wait_for(lock, std::chrono::seconds(30), [this] { return interrupted_; });
+        if (interrupted_)
+            throw Error(Error::Kind::Cancelled, QStringLiteral("interrupted"));
+    }
+    void end() override { note(); }
+    void interrupt() override
+    {
+        const std::lock_guard lock(mutex_);
+        interrupted_ = true;
+        released_.notify_all();
+    }
+    bool interrupted()
+    {
+        const std::lock_guard lock(mutex_);
+        return interrupted_;
+    }
+
+private:
+    void note()
+    {
+        if (done)
+            ++callsAfterDone;
+        if (QThread::currentThread() == qApp->thread())
+            onTestsThread = true;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    bool interrupted_ = false;
+};
+
+// Keeps nothing.
+class NoSink : public BodySink {
+public:
+    void begin(const QByteArray &) override {}
+    void take(QByteArrayView) override {}
+    void end() override {}
+};
+
+// Keeps the body, but takes its first bytes only once the test lets it.
+class LateSink : public BodySink {
+public:
+    QByteArray body;
+
+    void begin(const QByteArray &) override {}
+    void take(QByteArrayView bytes) override
+    {
+        std::unique_lock lock(mutex_);
+        gate_.wait(lock, [this] { return open_; });
+        body.append(bytes);
+    }
+    void end() override {}
+    void open()
+    {
+        const std::lock_guard lock(mutex_);
+        open_ = true;
+        gate_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable gate_;
+    bool open_ = false;
+};
 
 } // namespace
 
@@ -161,6 +273,35 @@ private slots:
                 + QByteArray::fromBase64("KLUv/QRoWQAAPHI+ZmluZTwvcj49iNRz")
                               << document << -1;
         QTest::newRow("content coding unknown") << "Content-Encoding: x-lzw\n\n" + document << QByteArray() << damaged;
+        QTest::newRow("five gzip codings")
+            << "Content-Encoding: " + Codings("gzip", 5) + "\n\n" + Stacked("gzip", 5, document) << document << -1;
+        QTest::newRow("codings on two lines")
+            << "Content-Encoding: gzip\nContent-Encoding: zstd\n\n" + ZstdCompressed(Gzip(document)) << document << -1;
+        // Stacked without limit, codings cost a decoder each, and took the
+        // stack of the one before them: 200 gzips in 4.4 KB crashed it.
+        QTest::newRow("six gzip codings")
+            << "Content-Encoding: " + Codings("gzip", 6) + "\n\n" + Stacked("gzip", 6, document) << QByteArray()
+            << damaged;
+        QTest::newRow("six gzip codings on six lines")
+            << QByteArray("Content-Encoding: gzip\n").repeated(6) + "\n" + Stacked("gzip", 6, document) << QByteArray()
+            << damaged;
+        QTest::newRow("200 gzip codings")
+            << "Content-Encoding: " + Codings("gzip", 200) + "\n\n" + Stacked("gzip", 200, document) << QByteArray()
+            << damaged;
+        QTest::newRow("130 zstd codings")
+            << "Content-Encoding: " + Codings("zstd", 130) + "\n\n" + Stacked("zstd", 130, document) << QByteArray()
+            << damaged;
+        QTest::newRow("16 000 zstd codings")
+            << "Content-Encoding: " + Codings("zstd", 16'000) + "\n\n" + ZstdCompressed(document) << QByteArray()
+            << damaged;
+        // Bodies that unpack to nothing, in 3 KB: the work of unpacking them
+        // is bounded, not only what comes out.
+        QTest::newRow("empty gzip members under brotli")
+            << "Content-Encoding: gzip, br\n\n" + EmptyMembersUnderBrotli(4'000'000) << QByteArray()
+            << int(Error::Kind::TooLarge);
+        QTest::newRow("empty gzip members under three gzips")
+            << "Content-Encoding: gzip, gzip, gzip, gzip\n\n" + EmptyMembersUnderGzips(1'000'000, 100) << QByteArray()
+            << int(Error::Kind::TooLarge);
     }
     void framing()
     {
@@ -186,6 +327,211 @@ private slots:
             QVERIFY2(body.isEmpty(), qPrintable(error.message()));
             QCOMPARE(int(error.kind()), kind);
         }
+    }
+
+    // A reply that stacks more codings than the program undoes is refused
+    // by the header that names them.
+    void tooManyCodingsAreNamed()
+    {
+        TestServer server;
+        TestServer::Reply reply{.body = Stacked("gzip", 6, "<r/>"),
+                                .headers = {{"Content-Encoding", Codings("gzip", 6)}}};
+        server.route(QStringLiteral("/doc"), reply);
+        const std::optional<Error> error = FetchError(server.url(QStringLiteral("/doc")));
+        QVERIFY(error);
+        QCOMPARE(error->kind(), Error::Kind::Damaged);
+        QVERIFY2(error->message().contains(QLatin1String("Content-Encoding")), qPrintable(error->message()));
+    }
+
+    // The body is unpacked and handed on away from the event loop: while a
+    // body that would unpack without end is under way, and the sink's step
+    // takes as long as it may, cancel and the deadline still act at once.
+    // The sink is interrupted, and is never called once done has been.
+    void bodiesNeverHoldTheEventLoop_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("cancel"); // false: the deadline ends it
+        const QByteArray gzipBrotli = EmptyMembersUnderBrotli(4'000'000, "<rss>");
+        const QByteArray gzips = EmptyMembersUnderGzips(1'000'000, 100, "<rss>");
+        QTest::newRow("gzip, br; cancelled") << QByteArray("gzip, br") << gzipBrotli << true;
+        QTest::newRow("gzip, br; out of time") << QByteArray("gzip, br") << gzipBrotli << false;
+        QTest::newRow("four gzips; cancelled") << QByteArray("gzip, gzip, gzip, gzip") << gzips << true;
+        QTest::newRow("four gzips; out of time") << QByteArray("gzip, gzip, gzip, gzip") << gzips << false;
+        QTest::newRow("plain; cancelled") << QByteArray() << QByteArray("<rss>").repeated(1000) << true;
+    }
+    void bodiesNeverHoldTheEventLoop()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, cancel);
+        TestServer server;
+        TestServer::Reply reply{.body = body};
+        if (!coding.isEmpty())
+            reply.headers = {{"Content-Encoding", coding}};
+        server.route(QStringLiteral("/doc"), reply);
+        HeldSink sink;
+        std::optional<std::optional<Error>> outcome;
+        bool sinkAtRest = false;
+        const auto timeout =
+            cancel ? std::chrono::milliseconds(std::chrono::minutes(2)) : std::chrono::milliseconds(2000);
+        HttpRequest request(server.url(QStringLiteral("/doc")), FetchPolicy{timeout}, sink,
+                            [&](const std::optional<Error> &failure) {
+                                sinkAtRest = !sink.inCall;
+                                sink.done = true;
+                                outcome = failure;
+                            });
+        bool heldSeen = false;
+        sink.onHeld = [&] {
+            heldSeen = true;
+            if (cancel)
+                request.cancel();
+        };
+        request.start();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 60000);
+        QVERIFY(*outcome);
+        QCOMPARE((*outcome)->kind(), cancel ? Error::Kind::Cancelled : Error::Kind::Timeout);
+        // The event loop ran while the sink held the body's work: the cancel
+        // came from it. The deadline may come before the body does; once it
+        // comes, a step under way is interrupted all the same.
+        QVERIFY(heldSeen || !cancel);
+        QVERIFY(!sink.entered || sink.interrupted());
+        QVERIFY(sinkAtRest);
+        QVERIFY(!sink.onTestsThread);
+        QCOMPARE(sink.callsAfterDone.load(), 0);
+    }
+
+    // A sink slower than the network holds the transfer back once the raw
+    // body waiting for it reaches the mark, and lets it go on once it has
+    // caught up: the body arrives whole, in order.
+    void aSlowSinkHoldsTheTransferBack()
+    {
+        QByteArray document;
+        for (int i = 0; document.size() < BodyWorker::kQueueBytes + 8 * 1024 * 1024; ++i)
+            document += "<item>" + QByteArray::number(i) + "</item>";
+        TestServer server;
+        server.route(QStringLiteral("/doc"), document);
+        LateSink sink;
+        std::optional<std::optional<Error>> outcome;
+        HttpRequest request(server.url(QStringLiteral("/doc")), FetchPolicy{std::chrono::minutes(2)}, sink,
+                            [&](const std::optional<Error> &failure) { outcome = failure; });
+        request.onProgress = [&](qint64 received, qint64) {
+            if (received >= BodyWorker::kQueueBytes)
+                sink.open();
+        };
+        request.start();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 120000);
+        QVERIFY2(!*outcome, *outcome ? qPrintable((*outcome)->message()) : "");
+        QVERIFY(sink.body == document);
+    }
+
+    // A proxy that cannot be reached is named, never with its user name or
+    // password, whether the environment or the user's setting names it.
+    void unreachableProxiesAreNamed_data()
+    {
+        QTest::addColumn<QByteArray>("variable"); // empty: the user's own setting
+        QTest::addColumn<bool>("credentials");
+        QTest::newRow("http_proxy") << QByteArray("http_proxy") << false;
+        QTest::newRow("http_proxy with a password") << QByteArray("http_proxy") << true;
+        QTest::newRow("all_proxy with a password") << QByteArray("all_proxy") << true;
+        QTest::newRow("set by the user") << QByteArray() << false;
+        QTest::newRow("set by the user, with a password") << QByteArray() << true;
+    }
+    void unreachableProxiesAreNamed()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(bool, credentials);
+        TestServer server;
+        server.route(QStringLiteral("/doc"), "<r/>");
+        const QByteArray port = ClosedPort();
+        FetchPolicy policy{std::chrono::seconds(60)};
+        if (variable.isEmpty())
+            policy.proxy = {ProxySetting::Mode::Manual, QStringLiteral("127.0.0.1"), port.toInt(),
+                            credentials ? QStringLiteral("someone") : QString(),
+                            credentials ? QStringLiteral("secret") : QString()};
+        else
+            qputenv(variable.constData(),
+                    "http://" + QByteArray(credentials ? "someone:secret@" : "") + "127.0.0.1:" + port);
+        const auto restore = qScopeGuard([&] {
+            if (!variable.isEmpty())
+                qunsetenv(variable.constData());
+        });
+        try {
+            HttpGet(server.url(QStringLiteral("/doc")), policy);
+            QFAIL("fetched through a proxy that is not there");
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), Error::Kind::Network);
+            QCOMPARE(error.details().detail,
+                     QStringLiteral("the proxy 127.0.0.1:%1 refused the connection").arg(QString::fromLatin1(port)));
+            QVERIFY2(!error.message().contains(QLatin1String("secret")), qPrintable(error.message()));
+            QVERIFY2(!error.message().contains(QLatin1String("someone")), qPrintable(error.message()));
+        }
+        QCOMPARE(server.requests().size(), 0);
+    }
+
+    // The user's proxy setting: through the proxy given, with its user name
+    // and password, whatever the environment says; or straight to the
+    // server, whatever the environment says.
+    void proxiesTheUserSets_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("credentials");
+        QTest::newRow("manual") << int(ProxySetting::Mode::Manual) << false;
+        QTest::newRow("manual, with a password") << int(ProxySetting::Mode::Manual) << true;
+        QTest::newRow("none") << int(ProxySetting::Mode::None) << false;
+    }
+    void proxiesTheUserSets()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, credentials);
+        TestServer server;
+        server.route(QStringLiteral("/doc"), "<r/>");
+        ForwardingProxy proxy;
+        // The environment names a proxy that is not there, and no_proxy
+        // leaves this server out: neither counts.
+        qputenv("http_proxy", "http://127.0.0.1:" + ClosedPort());
+        qputenv("no_proxy", "127.0.0.1");
+        const auto restore = qScopeGuard([] {
+            qunsetenv("http_proxy");
+            qunsetenv("no_proxy");
+        });
+        FetchPolicy policy;
+        policy.proxy = {ProxySetting::Mode(mode), QStringLiteral("127.0.0.1"), QUrl(proxy.address()).port(),
+                        credentials ? QStringLiteral("someone") : QString(),
+                        credentials ? QStringLiteral("pass word") : QString()};
+        if (mode == int(ProxySetting::Mode::None))
+            qputenv("no_proxy", "");
+        QCOMPARE(HttpGet(server.url(QStringLiteral("/doc")), policy).bytes, QByteArray("<r/>"));
+        const bool manual = mode == int(ProxySetting::Mode::Manual);
+        QCOMPARE(proxy.forwarded(), manual ? QStringList{server.url(QStringLiteral("/doc"))} : QStringList());
+        // The forwarding proxy passes its own header on to the server.
+        QCOMPARE(server.requests().constLast().headers.value("proxy-authorization"),
+                 credentials ? "Basic " + QByteArray("someone:pass word").toBase64() : QByteArray());
+    }
+
+    void proxySettingsWithoutAProxyAreRefused()
+    {
+        TestServer server;
+        server.route(QStringLiteral("/doc"), "<r/>");
+        for (const auto &[host, port] :
+             {std::pair{QString(), 3128}, std::pair{QStringLiteral("proxy.example"), 0},
+              std::pair{QStringLiteral("proxy.example"), 70000}, std::pair{QStringLiteral("a b"), 3128}}) {
+            FetchPolicy policy;
+            policy.proxy = {ProxySetting::Mode::Manual, host, port};
+            const std::optional<Error> error = [&]() -> std::optional<Error> {
+                try {
+                    HttpGet(server.url(QStringLiteral("/doc")), policy);
+                } catch (const Error &failure) {
+                    return failure;
+                }
+                return std::nullopt;
+            }();
+            QVERIFY(error);
+            QCOMPARE(error->kind(), Error::Kind::Network);
+            QVERIFY2(error->details().detail.contains(QLatin1String("not a valid address")),
+                     qPrintable(error->details().detail));
+        }
+        QCOMPARE(server.requests().size(), 0);
     }
 
     // A redirect that cannot be followed is reported by what went wrong with
@@ -290,6 +636,32 @@ private slots:
             QCOMPARE(HttpGet(server.url(QString::fromLatin1(target)), {}).bytes, QByteArray("<r/>"));
         QCOMPARE(server.requests().size(), 3);
         QCOMPARE(server.connections(), 1);
+    }
+
+    // A request started as another ends, the next of a check's, is on the
+    // network before its start returns: it does not wait for the event
+    // loop's next turn.
+    void theNextRequestGoesOutAtOnce()
+    {
+        TestServer server;
+        server.route(QStringLiteral("/first"), "<r/>");
+        QTcpServer next;
+        QVERIFY(next.listen(QHostAddress::LocalHost));
+        NoSink firstSink, nextSink;
+        std::unique_ptr<HttpRequest> following;
+        bool connectedAtOnce = false;
+        bool ended = false;
+        HttpRequest first(server.url(QStringLiteral("/first")), {}, firstSink, [&](const std::optional<Error> &) {
+            following = std::make_unique<HttpRequest>(QStringLiteral("http://127.0.0.1:%1/next").arg(next.serverPort()),
+                                                      FetchPolicy{}, nextSink, [](const std::optional<Error> &) {});
+            following->start();
+            // A connection made on 127.0.0.1 waits to be accepted at once.
+            connectedAtOnce = next.waitForNewConnection(0);
+            ended = true;
+        });
+        first.start();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(connectedAtOnce);
     }
 
     // Every content coding the library unpacks is offered.

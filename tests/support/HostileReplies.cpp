@@ -2,7 +2,9 @@
 
 #include <QTcpServer>
 #include <algorithm>
+#include <brotli/encode.h>
 #include <zlib.h>
+#include <zstd.h>
 
 namespace {
 
@@ -106,9 +108,68 @@ QByteArray Deflated(const QByteArray &bytes, int windowBits)
     return out;
 }
 
+QByteArray BrotliCompressed(const QByteArray &bytes)
+{
+    size_t size = BrotliEncoderMaxCompressedSize(size_t(bytes.size()));
+    QByteArray out(qsizetype(size), '\0');
+    BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, size_t(bytes.size()),
+                          reinterpret_cast<const uint8_t *>(bytes.constData()), &size,
+                          reinterpret_cast<uint8_t *>(out.data()));
+    out.resize(qsizetype(size));
+    return out;
+}
+
+QByteArray ZstdCompressed(const QByteArray &bytes)
+{
+    QByteArray out(qsizetype(ZSTD_compressBound(size_t(bytes.size()))), '\0');
+    out.resize(qsizetype(ZSTD_compress(out.data(), size_t(out.size()), bytes.constData(), size_t(bytes.size()), 19)));
+    return out;
+}
+
 TestServer::Reply GzipReply(const QByteArray &compressed)
 {
     return {200, compressed, {{"Content-Type", "text/xml"}, {"Content-Encoding", "gzip"}}};
+}
+
+QByteArray EmptyMembersUnderBrotli(qsizetype members, const QByteArray &first)
+{
+    BrotliEncoderState *state = BrotliEncoderCreateInstance(nullptr, nullptr, nullptr);
+    // Quality 5 finds the runs as well as 11 does, many times faster.
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_QUALITY, 5);
+    BrotliEncoderSetParameter(state, BROTLI_PARAM_LGWIN, 24);
+    const QByteArray member = Deflated({}, 15 + 16);
+    const qsizetype perPiece = 1024 * 1024 / member.size();
+    const QByteArray piece = member.repeated(perPiece);
+    const QByteArray firstMember = first.isEmpty() ? QByteArray() : Deflated(first, 15 + 16);
+    QByteArray compressed;
+    uint8_t out[64 * 1024];
+    for (qsizetype written = 0; written < members;) {
+        const qsizetype count = std::min(perPiece, members - written);
+        const QByteArray input =
+            written == 0 ? firstMember + piece.first(count * member.size()) : piece.first(count * member.size());
+        written += count;
+        const BrotliEncoderOperation operation =
+            written == members ? BROTLI_OPERATION_FINISH : BROTLI_OPERATION_PROCESS;
+        size_t left = size_t(input.size());
+        auto *next = reinterpret_cast<const uint8_t *>(input.constData());
+        do {
+            size_t room = sizeof out;
+            uint8_t *at = out;
+            BrotliEncoderCompressStream(state, operation, &left, &next, &room, &at, nullptr);
+            compressed.append(reinterpret_cast<const char *>(out), qsizetype(sizeof out - room));
+        } while (left > 0 || BrotliEncoderHasMoreOutput(state)
+                 || (operation == BROTLI_OPERATION_FINISH && !BrotliEncoderIsFinished(state)));
+    }
+    BrotliEncoderDestroyInstance(state);
+    return compressed;
+}
+
+QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces, const QByteArray &first)
+{
+    const QByteArray emptyMember = Deflated({}, 15 + 16);
+    const QByteArray piece = Gzipped({}, emptyMember, perPiece);
+    const QByteArray firstPiece = first.isEmpty() ? piece : Gzipped(Deflated(first, 15 + 16), emptyMember, perPiece);
+    return Deflated(Gzipped(firstPiece, piece, pieces - 1), 15 + 16);
 }
 
 QByteArray ClosedPort()

@@ -34,8 +34,21 @@ QByteArray Gzipped(const QByteArray &head, const QByteArray &body, qsizetype tim
 // bytes compressed at once by zlib; windowBits as zlib takes them: 15 + 16
 // gzip, 15 zlib's own format, -15 bare deflate.
 QByteArray Deflated(const QByteArray &bytes, int windowBits);
+// bytes compressed at once by brotli, or by zstd, at their best.
+QByteArray BrotliCompressed(const QByteArray &bytes);
+QByteArray ZstdCompressed(const QByteArray &bytes);
 // A reply of a compressed document, its Content-Encoding gzip.
 TestServer::Reply GzipReply(const QByteArray &compressed);
+
+// Bodies that unpack to nothing, or to first alone, at a cost without
+// measure to a decoder that counts only what comes out: a gzip member of
+// first, then empty gzip members, 20 bytes each.
+// members of them under brotli ("gzip, br").
+QByteArray EmptyMembersUnderBrotli(qsizetype members, const QByteArray &first = {});
+// perPiece × pieces of them under three gzips more ("gzip, gzip, gzip,
+// gzip"): a gzip member of perPiece empty ones, pieces times over, that
+// gzipped twice.
+QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces, const QByteArray &first = {});
 
 // A port on 127.0.0.1 that nothing listens on.
 QByteArray ClosedPort();

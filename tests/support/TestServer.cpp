@@ -1,7 +1,9 @@
 #include "TestServer.h"
 
+#include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace {
 
@@ -123,6 +125,15 @@ void TestServer::answer(QTcpSocket *socket)
 
 void TestServer::send(QTcpSocket *socket, const Reply &reply)
 {
+    QElapsedTimer sending;
+    sending.start();
+    const auto written = std::make_shared<QMetaObject::Connection>();
+    *written = connect(socket, &QTcpSocket::bytesWritten, this, [this, socket, sending, written] {
+        if (socket->bytesToWrite() > 0)
+            return;
+        lastSendTime_ = std::chrono::nanoseconds(sending.nsecsElapsed());
+        disconnect(*written);
+    });
     socket->write(response(reply));
     if (!reply.flood.isEmpty())
         flood(socket, reply.flood);

@@ -56,10 +56,14 @@ public:
     int hits(const QString &target) const;
     // Requests of the program's that lacked its headers.
     const QStringList &violations() const { return violations_; }
+    // How long the latest reply sent whole took to leave: from its first
+    // byte written to the socket to its last taken by the system, which a
+    // client that reads slowly draws out.
+    std::chrono::nanoseconds lastSendTime() const { return lastSendTime_; }
 
 private:
     void answer(QTcpSocket *socket);
-    static void send(QTcpSocket *socket, const Reply &reply);
+    void send(QTcpSocket *socket, const Reply &reply);
     static QByteArray response(const Reply &reply);
     // Writes bytes over and over, a little ahead of the client, until it
     // disconnects: a reply without end that costs the server no memory.
@@ -73,4 +77,5 @@ private:
     int connections_ = 0;
     int awaiting_ = 0;
     int mostAwaiting_ = 0;
+    std::chrono::nanoseconds lastSendTime_{0};
 };

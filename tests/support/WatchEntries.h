@@ -1,7 +1,7 @@
 #pragma once
 
 // The watch list as the tests compare it: every child of the root, in
-// order, as "element: Name|num".
+// order, as "element: Name|num", a feed's as "feed: Name|url".
 
 #include "xml/XmlDocument.h"
 
@@ -12,7 +12,10 @@ inline QStringList WatchEntries(const Tovrel::XmlDocument &document)
     QStringList entries;
     for (Tovrel::XmlNode entry = document.DocumentElement().FirstChild(); entry; entry = entry.NextSibling())
         entries << entry.NodeName() + QLatin1String(": ") + Tovrel::ChildText(entry, QStringLiteral("Name"))
-                + QLatin1Char('|') + Tovrel::ChildText(entry, QStringLiteral("num"));
+                + QLatin1Char('|')
+                + Tovrel::ChildText(entry,
+                                    entry.NodeName() == QLatin1String("feed") ? QStringLiteral("url")
+                                                                              : QStringLiteral("num"));
     return entries;
 }
 

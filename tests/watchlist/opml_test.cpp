@@ -47,14 +47,16 @@ QByteArray BillionLaughs()
     return laughs + "]><opml version=\"2.0\"><body><outline text=\"&l9;\" " + Feed("1") + "/></body></opml>";
 }
 
-const QByteArray kWatched = "<list><qq><Name>甲</Name><num>101</num></qq><qq><Name>乙</Name><num>102</num></qq></list>";
-const QStringList kWatchedEntries{QStringLiteral("qq: 甲|101"), QStringLiteral("qq: 乙|102")};
+const QByteArray kWatched =
+    "<list><qq><Name>甲</Name><num>10101</num></qq><qq><Name>乙</Name><num>10102</num></qq></list>";
+const QStringList kWatchedEntries{QStringLiteral("qq: 甲|10101"), QStringLiteral("qq: 乙|10102")};
 
 // A list of names a user may give, some of them hard for an XML writer.
 const QByteArray kAwkward = "<list><qq><Name>小明 &amp; \"co\" &lt;x&gt; 'q'</Name><num>10001</num></qq>"
                             "<qq><Name> spaced  out </Name><num> 2 a&amp;b=c</num></qq>"
                             "<qq><Name>line&#10;break</Name><num>3</num></qq>"
-                            "<!-- no user --><qq><Name>no number</Name></qq><qq><num>4</num></qq></list>";
+                            "<!-- no user --><qq><Name>no number</Name></qq><qq><num>4</num></qq>"
+                            "<feed><Name>博客</Name><url>https://blog.example.com/feed</url></feed></list>";
 
 struct OpenedList {
     explicit OpenedList(const QByteArray &listXml) : workspace(listXml) { OpenWatchList(document, state); }
@@ -91,6 +93,8 @@ private slots:
                            "xmlUrl=\"http://feeds.example.org:8080/cgi-bin/cgi_rss_out?uin=3\"/>\n"
                            "        <outline type=\"rss\" text=\"\" title=\"\" "
                            "xmlUrl=\"http://feeds.example.org:8080/cgi-bin/cgi_rss_out?uin=4\"/>\n"
+                           "        <outline type=\"rss\" text=\"博客\" title=\"博客\" "
+                           "xmlUrl=\"https://blog.example.com/feed\"/>\n"
                            "    </body>\n"
                            "</opml>\n");
         QCOMPARE(QString::fromUtf8(WatchListOpml(list.document, kHost, created)), expected);
@@ -117,6 +121,7 @@ private slots:
                      "('rss', ' spaced  out ', ' spaced  out ', '" + address + "%202%20a%26b%3Dc')",
                      "('rss', 'line\\nbreak', 'line\\nbreak', '" + address + "3')",
                      "('rss', '', '', '" + address + "4')",
+                     "('rss', '博客', '博客', 'https://blog.example.com/feed')",
                  }));
     }
 
@@ -140,51 +145,65 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("added");
         QTest::addColumn<int>("alreadyWatched");
-        QTest::addColumn<int>("foreign");
-        QTest::newRow("flat") << Opml(Outline("text=\"丙\" " + Feed("103")) + Outline("text=\"丁\" " + Feed("104")))
-                              << QStringList{"qq: 丙|103", "qq: 丁|104"} << 0 << 0;
+        QTest::addColumn<int>("unrecognised");
+        QTest::newRow("flat") << Opml(Outline("text=\"丙\" " + Feed("10103")) + Outline("text=\"丁\" " + Feed("10104")))
+                              << QStringList{"qq: 丙|10103", "qq: 丁|10104"} << 0 << 0;
         QTest::newRow("nested in folders")
             << Opml(Outline("text=\"朋友\"",
-                            Outline("text=\"丙\" " + Feed("103"))
-                                + Outline("text=\"同学\"", Outline("text=\"丁\" " + Feed("104"))))
-                    + Outline("text=\"戊\" " + Feed("105")))
-            << QStringList{"qq: 丙|103", "qq: 丁|104", "qq: 戊|105"} << 0 << 0;
+                            Outline("text=\"丙\" " + Feed("10103"))
+                                + Outline("text=\"同学\"", Outline("text=\"丁\" " + Feed("10104"))))
+                    + Outline("text=\"戊\" " + Feed("10105")))
+            << QStringList{"qq: 丙|10103", "qq: 丁|10104", "qq: 戊|10105"} << 0 << 0;
         QTest::newRow("watched already, or twice in the file")
-            << Opml(Outline("text=\"甲2\" " + Feed("101")) + Outline("text=\"丙\" " + Feed("103"))
-                    + Outline("text=\"丙2\" " + Feed("103")))
-            << QStringList{"qq: 丙|103"} << 2 << 0;
-        QTest::newRow("foreign addresses")
-            << Opml(Outline("text=\"a\" xmlUrl=\"http://example.com/feed\"")
-                    + Outline("text=\"b\" " + Feed("103", "feeds.example.org"))
-                    + Outline("text=\"c\" " + Feed("103", "feeds.example.org:8081"))
-                    + Outline("text=\"d\" xmlUrl=\"http://" + kHost.toUtf8() + "/cgi-bin/other?uin=103\"")
-                    + Outline("text=\"e\" xmlUrl=\"ftp://" + kHost.toUtf8() + "/cgi-bin/cgi_rss_out?uin=103\"")
-                    + Outline("text=\"f\" " + Feed(""))
-                    + Outline("text=\"g\" xmlUrl=\"http://" + kHost.toUtf8() + "/cgi-bin/cgi_rss_out?u=103\"")
-                    + Outline("text=\"h\" xmlUrl=\"not an address\"") + Outline("text=\"丙\" " + Feed("103")))
-            << QStringList{"qq: 丙|103"} << 0 << 8;
+            << Opml(Outline("text=\"甲2\" " + Feed("10101")) + Outline("text=\"丙\" " + Feed("10103"))
+                    + Outline("text=\"丙2\" " + Feed("10103")))
+            << QStringList{"qq: 丙|10103"} << 2 << 0;
+        // Any other http or https address is a feed followed by its address,
+        // normalised; what is no such address, or names no QQ number, is
+        // not recognised.
+        QTest::newRow("feeds by address")
+            << Opml(Outline("text=\"a\" xmlUrl=\"HTTP://Blog.Example.COM:80/feed#top\"")
+                    + Outline("text=\"b\" " + Feed("10103", "feeds.example.org"))
+                    + Outline("text=\"c\" xmlUrl=\"http://" + kHost.toUtf8() + "/cgi-bin/other?uin=10103\"")
+                    + Outline("title=\"d\" xmlUrl=\"https://example.org/atom.xml\"")
+                    + Outline("text=\"e\" xmlUrl=\"ftp://" + kHost.toUtf8() + "/cgi-bin/cgi_rss_out?uin=10103\"")
+                    + Outline("text=\"f\" xmlUrl=\"not an address\"") + Outline("text=\"丙\" " + Feed("10103")))
+            << QStringList{"feed: a|http://blog.example.com/feed",
+                           "feed: b|http://feeds.example.org/cgi-bin/cgi_rss_out?uin=10103",
+                           "feed: c|http://" + kHost + "/cgi-bin/other?uin=10103",
+                           "feed: d|https://example.org/atom.xml", "qq: 丙|10103"}
+            << 0 << 2;
         QTest::newRow("https, another case, more query") << Opml(
-            Outline("text=\"丙\" xmlUrl=\"https://FEEDS.example.org:8080/cgi-bin/cgi_rss_out?x=1&amp;uin=103\""))
-                                                         << QStringList{"qq: 丙|103"} << 0 << 0;
-        QTest::newRow("a percent-encoded number")
-            << Opml(Outline("text=\"x\" " + Feed("%202%20a%26b%3Dc"))) << QStringList{"qq: x| 2 a&b=c"} << 0 << 0;
+            Outline("text=\"丙\" xmlUrl=\"https://FEEDS.example.org:8080/cgi-bin/cgi_rss_out?x=1&amp;uin=10103\""))
+                                                         << QStringList{"qq: 丙|10103"} << 0 << 0;
+        // A QQ number is 5 to 11 digits, not beginning with 0; full-width
+        // digits are digits and blanks are dropped.
+        QTest::newRow("numbers as written") << Opml(
+            Outline("text=\"a\" " + Feed("%EF%BC%95%EF%BC%97%EF%BC%97%EF%BC%96%EF%BC%96"))
+            + Outline("text=\"b\" " + Feed("%2012345%20")) + Outline("text=\"c\" " + Feed("0005005"))
+            + Outline("text=\"d\" " + Feed("-5")) + Outline("text=\"e\" " + Feed("1e3"))
+            + Outline("text=\"f\" " + Feed("%3Cb%3E5009%3C%2Fb%3E")) + Outline("text=\"g\" " + Feed("%E2%80%8F12345"))
+            + Outline("text=\"h\" " + Feed(QByteArray(32, '7'))) + Outline("text=\"i\" " + Feed("1234"))
+            + Outline("text=\"j\" " + Feed("123456789012")) + Outline("text=\"k\" " + Feed(""))
+            + Outline("text=\"l\" " + Feed("%202%20a%26b%3Dc")))
+                                            << QStringList{"qq: a|57766", "qq: b|12345"} << 0 << 10;
         QTest::newRow("names: text, else title, else the number")
-            << Opml(Outline("text=\"文\" title=\"题\" " + Feed("103"))
-                    + Outline("text=\" \" title=\"题\" " + Feed("104")) + Outline("title=\"\" " + Feed("105")))
-            << QStringList{"qq: 文|103", "qq: 题|104", "qq: 105|105"} << 0 << 0;
+            << Opml(Outline("text=\"文\" title=\"题\" " + Feed("10103"))
+                    + Outline("text=\" \" title=\"题\" " + Feed("10104")) + Outline("title=\"\" " + Feed("10105")))
+            << QStringList{"qq: 文|10103", "qq: 题|10104", "qq: 10105|10105"} << 0 << 0;
         QTest::newRow("no outlines") << Opml("") << QStringList() << 0 << 0;
         QTest::newRow("a watch list, in GB2312")
-            << QByteArray("<?xml version='1.0' encoding='gb2312'?><list><qq><Name>\xbc\xd7</Name><num>101</num></qq>"
-                          "<qq><Name>\xb1\xfb</Name><num>103</num></qq><qq><Name>no number</Name></qq><!-- c -->"
-                          "<other><Name>x</Name><num>106</num></other><qq><num>104</num></qq></list>")
-            << QStringList{"qq: 丙|103", "qq: 104|104"} << 1 << 0;
+            << QByteArray("<?xml version='1.0' encoding='gb2312'?><list><qq><Name>\xbc\xd7</Name><num>10101</num></qq>"
+                          "<qq><Name>\xb1\xfb</Name><num>10103</num></qq><qq><Name>no number</Name></qq><!-- c -->"
+                          "<other><Name>x</Name><num>10106</num></other><qq><num>10104</num></qq></list>")
+            << QStringList{"qq: 丙|10103", "qq: 10104|10104"} << 1 << 0;
     }
     void import()
     {
         QFETCH(QByteArray, file);
         QFETCH(QStringList, added);
         QFETCH(int, alreadyWatched);
-        QFETCH(int, foreign);
+        QFETCH(int, unrecognised);
         OpenedList list(kWatched);
         list.workspace.write("import.opml", file);
 
@@ -192,7 +211,7 @@ private slots:
 
         QCOMPARE(counts.added, added.size());
         QCOMPARE(counts.alreadyWatched, alreadyWatched);
-        QCOMPARE(counts.foreign, foreign);
+        QCOMPARE(counts.unrecognised, unrecognised);
         QCOMPARE(WatchEntries(list.document), kWatchedEntries + added);
         if (added.isEmpty())
             QCOMPARE(list.workspace.read("list.xml"), kWatched); // not even rewritten
@@ -205,7 +224,7 @@ private slots:
         QTest::addColumn<QByteArray>("file"); // null: no such file
         QTest::addColumn<Error::Kind>("error");
         QTest::addColumn<int>("line");
-        QTest::newRow("malformed") << Opml(Outline("text=\"丙\" " + Feed("103"))).replace("</body>", "")
+        QTest::newRow("malformed") << Opml(Outline("text=\"丙\" " + Feed("10103"))).replace("</body>", "")
                                    << Error::Kind::Parse << 2;
         QTest::newRow("billion laughs") << BillionLaughs() << Error::Kind::Parse << 1;
         QTest::newRow("missing") << QByteArray() << Error::Kind::File << 0;
@@ -236,7 +255,7 @@ private slots:
     void aFailedSaveTakesTheImportOut()
     {
         OpenedList list(kWatched);
-        list.workspace.write("import.opml", Opml(Outline("text=\"丙\" " + Feed("103")) + Outline(Feed("104"))));
+        list.workspace.write("import.opml", Opml(Outline("text=\"丙\" " + Feed("10103")) + Outline(Feed("10104"))));
         QVERIFY(QFile::remove(list.workspace.path("list.xml")));
         QVERIFY(QDir().mkdir(list.workspace.path("list.xml")));
         try {
@@ -255,7 +274,7 @@ private slots:
     void importingWithoutAWatchList()
     {
         Workspace workspace("<list>");
-        workspace.write("import.opml", Opml(Outline(Feed("103"))));
+        workspace.write("import.opml", Opml(Outline(Feed("10103"))));
         XmlDocument document;
         SharedState state;
         QVERIFY_THROWS_EXCEPTION(Error, OpenWatchList(document, state));
@@ -272,20 +291,22 @@ private slots:
     // were; imported into the list they came from, they change nothing.
     void exportThenImport()
     {
-        const QByteArray users = "<list><qq><Name>小明 &amp; \"co\" &lt;x&gt;</Name><num>10001</num></qq>"
-                                 "<qq><Name> spaced  out </Name><num> 2 a&amp;b=c+d</num></qq>"
-                                 "<qq><Name>line&#10;break</Name><num>3</num></qq></list>";
+        const QByteArray users =
+            "<list><qq><Name>小明 &amp; \"co\" &lt;x&gt;</Name><num>10001</num></qq>"
+            "<qq><Name> spaced  out </Name><num>20002</num></qq>"
+            "<qq><Name>line&#10;break</Name><num>30003</num></qq>"
+            "<feed><Name>博客</Name><url>https://blog.example.com/feed?a=1&amp;b=2</url></feed></list>";
         OpenedList from(users);
         const QString file = from.workspace.path("out.opml");
         ExportWatchList(from.document, kHost, file);
 
         const ImportCounts again = ImportWatchList(from.document, file, kHost);
-        QCOMPARE(again.alreadyWatched, 3);
+        QCOMPARE(again.alreadyWatched, 4);
         QCOMPARE(from.workspace.read("list.xml"), users);
 
         OpenedList to("<list/>");
         const ImportCounts counts = ImportWatchList(to.document, file, kHost);
-        QCOMPARE(counts.added, 3);
+        QCOMPARE(counts.added, 4);
         QCOMPARE(WatchEntries(to.document), WatchEntries(from.document));
         QCOMPARE(SavedWatchEntries(QStringLiteral("list.xml")), WatchEntries(from.document));
     }

@@ -1,0 +1,207 @@
+#include "core/BodyWorker.h"
+
+#include <algorithm>
+
+namespace Tovrel {
+
+namespace {
+
+// Bytes that come while the worker is behind join the last block queued,
+// so that it takes them a block at a time rather than a piece of the
+// transfer's at a time. A block is allocated at this size once and never
+// grows, so that what the queue holds in memory is what it counts.
+constexpr qsizetype kBlockBytes = 256 * 1024;
+// Blocks the worker has emptied wait to be filled again, this many at
+// most: memory fresh from the system costs a page fault for every page
+// written, and the copy into a block would cost more than the reading.
+constexpr size_t kSpareBlocks = 4;
+
+} // namespace
+
+BodyWorker::BodyWorker(BodySink &sink, const QByteArray &charset, std::unique_ptr<ContentDecoder> decoder,
+                       std::function<void()> news)
+    : sink_(sink), charset_(charset), decoder_(std::move(decoder)), news_(std::move(news)),
+      thread_(&BodyWorker::work, this)
+{
+}
+
+BodyWorker::~BodyWorker()
+{
+    stop();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+bool BodyWorker::queue(QByteArrayView bytes)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        // The work has ended: what comes after is not wanted, and the owner
+        // is about to hear so.
+        if (outcome_ != Outcome::Working)
+            return true;
+        if (queuedBytes_ >= kQueueBytes) {
+            refused_ = true;
+            return false;
+        }
+        if (queued_.empty() || queued_.back().size() + bytes.size() > queued_.back().capacity()) {
+            if (spare_.empty() || bytes.size() > kBlockBytes) {
+                queued_.emplace_back();
+                queued_.back().reserve(std::max(kBlockBytes, bytes.size()));
+            } else {
+                queued_.push_back(std::move(spare_.back()));
+                spare_.pop_back();
+            }
+        }
+        queued_.back().append(bytes);
+        queuedBytes_ += bytes.size();
+    }
+    changed_.notify_one();
+    return true;
+}
+
+bool BodyWorker::drained() const
+{
+    const std::lock_guard lock(mutex_);
+    return queuedBytes_ <= kQueueBytes / 2;
+}
+
+void BodyWorker::close()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    changed_.notify_one();
+}
+
+void BodyWorker::stop()
+{
+    bool underWay = false;
+    {
+        const std::lock_guard lock(mutex_);
+        underWay = outcome_ == Outcome::Working && !stopping_;
+        stopping_ = true;
+    }
+    changed_.notify_one();
+    // A worker that has ended calls the sink no more: its thread need not
+    // be waited for until the worker goes.
+    if (underWay) {
+        sink_.interrupt();
+        thread_.join();
+    }
+}
+
+BodyWorker::Outcome BodyWorker::outcome() const
+{
+    const std::lock_guard lock(mutex_);
+    return outcome_;
+}
+
+std::optional<Error> BodyWorker::sinkError() const
+{
+    const std::lock_guard lock(mutex_);
+    return sinkError_;
+}
+
+void BodyWorker::work()
+{
+    if (!call([this] { sink_.begin(charset_); }))
+        return;
+    QByteArray bytes; // those the decoder reads
+    for (;;) {
+        QByteArrayView piece;
+        switch (decoder_->step(piece)) {
+        case ContentDecoder::Step::Piece:
+            if (!call([&] { sink_.take(piece); }))
+                return;
+            break;
+        case ContentDecoder::Step::Working:
+            if (stopping_)
+                return;
+            break;
+        case ContentDecoder::Step::Hungry: {
+            bool closed = false;
+            if (!next(bytes, closed))
+                return;
+            if (closed)
+                decoder_->finish();
+            else
+                decoder_->take(bytes);
+            break;
+        }
+        case ContentDecoder::Step::Ended:
+            if (call([this] { sink_.end(); }))
+                end(Outcome::Whole);
+            return;
+        case ContentDecoder::Step::Damaged: return end(Outcome::Damaged);
+        case ContentDecoder::Step::TooLarge: return end(Outcome::TooLarge);
+        }
+    }
+}
+
+bool BodyWorker::next(QByteArray &bytes, bool &closed)
+{
+    std::unique_lock lock(mutex_);
+    queuedBytes_ -= bytes.size();
+    if (bytes.capacity() == kBlockBytes && spare_.size() < kSpareBlocks) {
+        bytes.resize(0);
+        spare_.push_back(std::move(bytes));
+    }
+    bytes = QByteArray();
+    if (refused_ && queuedBytes_ <= kQueueBytes / 2) {
+        refused_ = false;
+        lock.unlock();
+        news_();
+        lock.lock();
+    }
+    changed_.wait(lock, [this] { return stopping_ || closed_ || !queued_.empty(); });
+    if (stopping_)
+        return false;
+    if (queued_.empty()) {
+        closed = true;
+        return true;
+    }
+    bytes = std::move(queued_.front());
+    queued_.pop_front();
+    return true;
+}
+
+// Runs a step of the sink, unless the work is to stop; an Error it throws
+// ends the work with it. Nothing else is to leave the thread either.
+template <typename Step>
+bool BodyWorker::call(Step step)
+{
+    if (stopping_)
+        return false;
+    std::optional<Error> failure;
+    try {
+        step();
+        return true;
+    } catch (const Error &error) {
+        failure = error;
+    } catch (const std::exception &error) {
+        failure = Error(Error::Kind::Internal, QString::fromLocal8Bit(error.what()));
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        // An interrupted step may throw: the work was stopped, it did not
+        // fail.
+        if (stopping_)
+            return false;
+        sinkError_ = std::move(failure);
+    }
+    end(Outcome::SinkFailed);
+    return false;
+}
+
+void BodyWorker::end(Outcome outcome)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        outcome_ = outcome;
+    }
+    news_();
+}
+
+} // namespace Tovrel
