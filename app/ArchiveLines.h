@@ -26,8 +26,8 @@ public:
     // each watched feed's entries are said to be of; the others are named
     // by the feed's title.
     void setQuery(const ArchiveQuery &query, QHash<QString, QString> names);
-    EntryId idAt(int row) const { return lines_.value(row).id; }
-    EntryMarks marksAt(int row) const { return lines_.value(row).marks; }
+    EntryId idAt(int row) const { return lines_.value(row).entry.id; }
+    EntryMarks marksAt(int row) const { return lines_.value(row).entry.marks; }
     // Whether every line of the query is here.
     bool complete() const { return next_ == 0; }
     // The row of the first unread entry below row, fetching the lines down

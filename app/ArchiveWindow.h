@@ -47,6 +47,7 @@ public:
     static constexpr int kTypingPauseMs = 120;
 
     ArchiveWindow(ReaderModel &model, ArchiveWindowOptions options, QWidget *owner);
+    ~ArchiveWindow() override;
 
     // Brings the window forward, the search box focused: with a feed, its
     // entries alone and nothing searched for; without, as it was left.
@@ -76,6 +77,8 @@ private:
     void tell(const QString &text);
     void tellOutcome();
     void fitCaptions();
+    // Keeps the window's size for the next run.
+    void keepSize();
 
     ReaderModel &model_;
     ArchiveWindowOptions options_;
