@@ -101,6 +101,7 @@ void ArchiveWindow::createControls()
     // The entry chosen: its captions are outside text, shown as it stands.
     auto *entry = new QWidget(this);
     title_ = new CaptionLabel(QString(), entry);
+    title_->setObjectName(QStringLiteral("archiveTitle"));
     QFont titleFont = title_->font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
     title_->setFont(titleFont);
@@ -145,7 +146,9 @@ void ArchiveWindow::createControls()
     auto *window = new QVBoxLayout(this);
     window->addLayout(filters);
     window->addWidget(split, 1);
-    setTabOrder({search_, users_, unreadOnly_, starredOnly_, list_, openFull_, body_});
+    const QList<QWidget *> order{search_, users_, unreadOnly_, starredOnly_, list_, openFull_, body_};
+    for (qsizetype at = 1; at < order.size(); ++at)
+        setTabOrder(order[at - 1], order[at]);
 }
 
 void ArchiveWindow::bindCommands()
@@ -154,7 +157,7 @@ void ArchiveWindow::bindCommands()
     typing_.setInterval(kTypingPauseMs);
     connect(&typing_, &QTimer::timeout, this, &ArchiveWindow::search);
     connect(search_, &QLineEdit::textChanged, &typing_, qOverload<>(&QTimer::start));
-    connect(users_, &QComboBox::activated, this, &ArchiveWindow::search);
+    connect(users_, &QComboBox::currentIndexChanged, this, &ArchiveWindow::search);
     for (QCheckBox *filter : {unreadOnly_, starredOnly_})
         connect(filter, &QCheckBox::toggled, this, &ArchiveWindow::search);
     connect(lines_, &ArchiveLines::pageRead, this, &ArchiveWindow::tellOutcome);
@@ -172,10 +175,9 @@ void ArchiveWindow::open(const QString &feed)
 {
     fillUserFilter();
     if (!feed.isEmpty()) {
-        const int chosen = users_->findData(feed, kFeedRole);
-        users_->setCurrentIndex(std::max(chosen, 0));
         // A user's archive opens on all of their entries.
-        const QSignalBlocker quietUnread(unreadOnly_), quietStarred(starredOnly_);
+        const QSignalBlocker quietUsers(users_), quietUnread(unreadOnly_), quietStarred(starredOnly_);
+        users_->setCurrentIndex(std::max(users_->findData(feed, kFeedRole), 0));
         unreadOnly_->setChecked(false);
         starredOnly_->setChecked(false);
         search_->clear();
@@ -193,6 +195,8 @@ void ArchiveWindow::fillUserFilter()
 {
     const int scope = users_->currentData(kScopeRole).toInt();
     const QString feed = users_->currentData(kFeedRole).toString();
+    // Filled afresh, the filter has chosen nothing new: the caller searches.
+    const QSignalBlocker quiet(users_);
     users_->clear();
     users_->addItem(QStringLiteral("全部用户"), int(FeedScope::All));
     for (const auto &[name, watched] : model_.watchedFeeds()) {
