@@ -49,6 +49,38 @@ void ServeEveryone(WindowFixture &f)
     f.serveUser("10103", RssFeed(QStringLiteral("丙的空间"), {Item(kOld)}));
 }
 
+// Whether the window becomes the one the keys go to. (A window's own
+// activity counts its owner's: it cannot tell.)
+bool Active(QWidget *window)
+{
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
+// Ctrl+F in the main window, as the user presses it: the archive window,
+// active; null when it did not open.
+ArchiveWindow *OpenArchive(TForm1 &form)
+{
+    if (!QTest::qWaitForWindowActive(&form))
+        return nullptr;
+    QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
+    auto *archive = form.findChild<ArchiveWindow *>();
+    return archive && Active(archive) ? archive : nullptr;
+}
+
+// Types text as keys that carry it, Chinese too.
+void Type(QWidget *box, const QString &text)
+{
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, box, Qt::Key_A, QString(character), Qt::NoModifier);
+}
+
+// Brings a window back to the front, for its keys.
+bool Activate(QWidget *window)
+{
+    window->activateWindow();
+    return Active(window);
+}
+
 // The archive after a run that listed every user's blog, read 秋天的落叶
 // and starred Gardening notes, opened by a later run with the feed service
 // and the site gone: nothing but the store to show.
@@ -66,6 +98,8 @@ struct Offline {
             online.settings.entryStorePath = kept.filePath(QStringLiteral("entries.sqlite"));
             ServeEveryone(online);
             TForm1 &form = online.open();
+            if (!Active(&form))
+                return;
             for (int line : {2, 1, 0})
                 ClickLine(form.ListBox2, line);
             ClickLine(form.ListBox1, 2);
@@ -79,8 +113,7 @@ struct Offline {
         f->settings.entryStorePath = kept.filePath(QStringLiteral("entries.sqlite"));
         TForm1 &form = f->open();
         f->desktop.clear(); // the site's feed could not be listed
-        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-        archive = form.findChild<ArchiveWindow *>();
+        archive = OpenArchive(form);
         list = archive ? archive->findChild<LineListView *>(QStringLiteral("archiveList")) : nullptr;
     }
 
@@ -185,7 +218,7 @@ private slots:
 
         // Typing searches once the typing pauses: once for the whole word.
         QSignalSpy searches(o.list->model(), &QAbstractItemModel::modelReset);
-        QTest::keyClicks(o.search(), typed);
+        Type(o.search(), typed);
         QCOMPARE(searches.size(), 0);
         if (!typed.isEmpty())
             QTRY_COMPARE(searches.size(), 1);
@@ -213,21 +246,21 @@ private slots:
         TForm1 &form = *o.f->form;
         QCOMPARE(o.search()->accessibleName(), QStringLiteral("搜索"));
         QCOMPARE(o.list->accessibleName(), QStringLiteral("存档日志列表"));
-        QTest::keyClicks(o.search(), QStringLiteral("花园"));
+        Type(o.search(), QStringLiteral("花园"));
         QTRY_COMPARE(Titles(o.list), QStringList{kSpring});
         QCOMPARE(Descriptions(o.list), QStringList{kUnread});
-        QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("2 篇未读"));
+        QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("1 篇未读"));
 
         ClickLine(o.list, 0);
         QCOMPARE(o.archive->findChild<CaptionLabel *>(QStringLiteral("archiveTitle"))->caption(), kSpring);
         QCOMPARE(PageOf(o.archive->bodyView()), kSpringBody);
         QCOMPARE(Descriptions(o.list), QStringList{QString()});
         QCOMPARE(BoldLines(o.list), QList<bool>{false});
-        QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("1 篇未读"));
+        QCOMPARE(Descriptions(form.ListBox2).value(0), QString());
 
         QTest::keyClick(o.list, Qt::Key_U, Qt::ControlModifier);
         QCOMPARE(Descriptions(o.list), QStringList{kUnread});
-        QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("2 篇未读"));
+        QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("1 篇未读"));
         QTest::keyClick(o.list, Qt::Key_S);
         QCOMPARE(Descriptions(o.list), QStringList{kUnread + QStringLiteral("，") + kStarred});
         QCOMPARE(o.list->model()->index(0, 0).data(kStarCueRole).toBool(), true);
@@ -249,12 +282,14 @@ private slots:
         QVERIFY(seen.items.contains(QStringLiteral("日志存档…")));
         auto *archive = form.findChild<ArchiveWindow *>();
         QVERIFY(archive && archive->isVisible());
+        QVERIFY(Active(archive));
         auto *list = archive->findChild<LineListView *>(QStringLiteral("archiveList"));
         QTRY_COMPARE(Sorted(Titles(list)), Sorted({kSpring, kNotes, kAutumn}));
         const int spring = int(Titles(list).indexOf(kSpring));
 
         ClickLine(form.ListBox1, 0); // 春天的花园
         QCOMPARE(BoldLines(list).value(spring), false);
+        QVERIFY(Activate(archive));
         ClickLine(list, spring);
         QTest::keyClick(list, Qt::Key_U, Qt::ControlModifier);
         QCOMPARE(BoldLines(form.ListBox1), (QList<bool>{true, true, true}));
@@ -262,6 +297,7 @@ private slots:
         QCOMPARE(Descriptions(form.ListBox2).value(0), QStringLiteral("3 篇未读"));
 
         // N in the entry list: the next unread line, shown; then none left.
+        QVERIFY(Activate(&form));
         ClickLine(form.ListBox1, 0);
         QTest::keyClick(form.ListBox1, Qt::Key_N);
         QCOMPARE(form.ListBox1->currentRow(), 1);
@@ -280,6 +316,7 @@ private slots:
         QTest::keyClick(form.ListBox1, Qt::Key_U, Qt::ControlModifier);
         const int autumn = int(Titles(list).indexOf(kAutumn));
         QCOMPARE(BoldLines(list).value(autumn), true);
+        QVERIFY(Activate(archive));
         list->setCurrentIndex(QModelIndex());
         list->setFocus();
         QTest::keyClick(list, Qt::Key_N);
@@ -301,8 +338,8 @@ private slots:
         f.serveUser("10101", RssFeed(QStringLiteral("甲的空间"), {Item(kSpring, long_)}));
         TForm1 &form = f.open();
         ClickLine(form.ListBox2, 0);
-        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-        auto *archive = form.findChild<ArchiveWindow *>();
+        auto *archive = OpenArchive(form);
+        QVERIFY(archive);
         auto *list = archive->findChild<LineListView *>(QStringLiteral("archiveList"));
         QTRY_VERIFY(Titles(list).contains(kSpring));
         ClickLine(list, int(Titles(list).indexOf(kSpring)));
@@ -322,17 +359,17 @@ private slots:
         WindowFixture f(kTwoUsers);
         ServeEveryone(f);
         TForm1 &form = f.open();
-        QTest::keyClick(&form, Qt::Key_F, Qt::ControlModifier);
-        auto *archive = form.findChild<ArchiveWindow *>();
+        auto *archive = OpenArchive(form);
+        QVERIFY(archive);
         archive->resize(520, 430);
         QTest::keyClick(archive->findChild<QLineEdit *>(), Qt::Key_Escape);
         QVERIFY(!archive->isVisible());
         QCOMPARE(QSettings(f.settings.preferencesPath, QSettings::IniFormat).value("archive/size").toSize(),
                  QSize(520, 430));
         f.form.reset();
-        TForm1 &again = f.open();
-        QTest::keyClick(&again, Qt::Key_F, Qt::ControlModifier);
-        QCOMPARE(again.findChild<ArchiveWindow *>()->size(), QSize(520, 430));
+        ArchiveWindow *reopened = OpenArchive(f.open());
+        QVERIFY(reopened);
+        QCOMPARE(reopened->size(), QSize(520, 430));
     }
 };
 
