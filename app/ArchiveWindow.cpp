@@ -233,7 +233,7 @@ void ArchiveWindow::tellOutcome()
 {
     if (lines_->rowCount() > 0)
         tell(lines_->complete() ? ArchiveText::tr("%n entries found.", nullptr, lines_->rowCount())
-                                : ArchiveText::tr("%n entries found so far.", nullptr, lines_->rowCount()));
+                                : ArchiveText::tr("%n entries listed, more below.", nullptr, lines_->rowCount()));
     else
         tell(lines_->complete() ? ArchiveText::tr("No entry found.") : ArchiveText::tr("Searching…"));
 }
