@@ -342,12 +342,14 @@ private slots:
         QVERIFY(archive);
         auto *list = archive->findChild<LineListView *>(QStringLiteral("archiveList"));
         QTRY_VERIFY(Titles(list).contains(kSpring));
-        ClickLine(list, int(Titles(list).indexOf(kSpring)));
         auto *note = archive->findChild<QLabel *>(QStringLiteral("archiveNote"));
-        QVERIFY(note->isVisible());
-        QCOMPARE(
-            note->text(),
-            QCoreApplication::translate("Tovrel::Archive", "This entry's body is longer than 1 MiB: it is shown cut."));
+        const QString cut =
+            QCoreApplication::translate("Tovrel::Archive", "This entry's body is longer than 1 MiB: it is shown cut.");
+        // The body reaches the store a moment after the entry's line does.
+        QTRY_VERIFY(([&] {
+            ClickLine(list, int(Titles(list).indexOf(kSpring)));
+            return note->isVisible() && note->text() == cut;
+        }()));
         const QString shown = PageOf(archive->bodyView());
         QVERIFY(shown.startsWith(QStringLiteral("<p>xxx")));
         QVERIFY(shown.toUtf8().size() <= 1024 * 1024);
