@@ -1,5 +1,6 @@
 #include "app/ListLines.h"
 
+#include "app/EntryLineDelegate.h"
 #include "app/ShownText.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@ QVariant ListLines::data(const QModelIndex &index, int role) const
     case Qt::ToolTipRole: return mark.toolTip.isEmpty() ? QVariant() : ToolTipText(mark.toolTip);
     case Qt::DecorationRole:
         return mark.waiting ? QApplication::style()->standardIcon(QStyle::SP_BrowserReload) : QVariant();
+    case kUnreadCueRole: return mark.unread;
+    case kStarCueRole: return mark.starred;
     default: return {};
     }
 }

@@ -7,13 +7,16 @@
 namespace Tovrel {
 
 // What a line shows beside its text, which it never changes: drawn bold, a
-// description a screen reader gives (and a tooltip, when it has one), and a
-// wait mark while the line's user is being checked.
+// description a screen reader gives (and a tooltip, when it has one), a
+// wait mark while the line's user is being checked, and an entry's cues
+// (EntryLineDelegate draws them).
 struct LineMark {
     bool bold = false;
     QString description;
     QString toolTip;
     bool waiting = false;
+    bool unread = false;
+    bool starred = false;
 
     bool operator==(const LineMark &) const = default;
 };

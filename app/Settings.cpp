@@ -1,6 +1,7 @@
 #include "app/Settings.h"
 
 #include "BuildSettings.h"
+#include "app/PreferencesPath.h"
 #include "store/EntryStorePath.h"
 
 namespace Tovrel {
@@ -14,6 +15,7 @@ Settings Settings::fromBuild()
     settings.entryStorePath = EntryStorePath();
     settings.storeLimits.entriesPerFeed = kFeedMaxEntries;
     settings.storeLimits.ceilingBytes = qint64(kArchiveMaxMegabytes) * 1024 * 1024;
+    settings.preferencesPath = PreferencesPath();
     return settings;
 }
 

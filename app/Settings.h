@@ -27,6 +27,9 @@ struct Settings {
     std::optional<QString> entryStorePath{};
     // What the store keeps: entries per feed, its size.
     StoreLimits storeLimits{};
+    // The file the windows keep what the user chose of them in (the archive
+    // window's size); empty: nothing is kept.
+    QString preferencesPath{};
 
     static Settings fromBuild();
 };

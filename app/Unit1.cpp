@@ -1,6 +1,7 @@
 #include "app/Unit1.h"
 
 #include "app/Accessibility.h"
+#include "app/ArchiveWindow.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
 #include "app/ClientArea.h"
@@ -87,6 +88,7 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     connectCheck();
     PrepareForEngineViews(this);
     connectHandlers();
+    connectArchive();
     guarded(&TForm1::FormCreate);
 }
 
@@ -184,6 +186,14 @@ EngineViewOptions TForm1::viewOptions(EngineViewOptions::Kind kind)
     return options;
 }
 
+QList<BrowserView *> TForm1::browserViews() const
+{
+    QList<BrowserView *> views{WebBrowser1, WebBrowser2};
+    if (archive_)
+        views.append(archive_->bodyView());
+    return views;
+}
+
 void TForm1::startBrowserEngine()
 {
     // The first check of every watched user follows the engine's start,
@@ -194,10 +204,10 @@ void TForm1::startBrowserEngine()
     try {
         CheckEngineMayRun(desktop_.runsAsAdministrator(), QProcessEnvironment::systemEnvironment());
         BrowserEngine &engine = LoadBrowserEngine();
-        for (BrowserView *view : {WebBrowser1, WebBrowser2})
+        for (BrowserView *view : browserViews())
             view->attach(engine);
     } catch (const Error &error) {
-        for (BrowserView *view : {WebBrowser1, WebBrowser2})
+        for (BrowserView *view : browserViews())
             view->showUnavailable(error.message());
         throw;
     }
@@ -243,7 +253,7 @@ void TForm1::connectHandlers()
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
     connectWatchCommands();
-    connect(ListBox1, &ListBox::menuRequested, this, [this] { guarded(&TForm1::showEntryListMenu); });
+    connect(ListBox1, &ListBox::menuRequested, this, [this](int row) { guarded(&TForm1::showEntryListMenu, row); });
     connectZoomKeys();
 }
 

@@ -18,6 +18,7 @@ class QPushButton;
 
 namespace Tovrel {
 
+class ArchiveWindow;
 class CaptionLabel;
 class ClientArea;
 class Desktop;
@@ -113,6 +114,9 @@ private:
     // its size (Unit1Keys.cpp).
     void connectZoomKeys();
     EngineViewOptions viewOptions(EngineViewOptions::Kind kind);
+    // The browser views the engine brings to life: the window's two, and
+    // the archive's once it is made.
+    QList<BrowserView *> browserViews() const;
     QList<QWidget *> tabOrder() const;
     void connectHandlers();
     // Runs a handler inside the application-wide error guard; then what the
@@ -135,11 +139,17 @@ private:
     // unread entries or a failed check, entries marked read.
     void connectModel();
     void markWatchedUserRead(int row);
-    void showEntryListMenu();
+    void showEntryListMenu(int row);
     void showWatchLine(int line);
     void showWatchLines();
     void showListedLine(int line);
     void showListedLines();
+    // The archive window and the entry list's marks (Unit1Archive.cpp):
+    // Ctrl+F, the keys of the entry list, N for its next unread entry.
+    void connectArchive();
+    // Opens the archive window, with a feed on that user's entries alone.
+    void openArchive(const QString &feed = {});
+    void showNextUnreadEntry();
     // The store's trouble, in one error box a run.
     void tellStoreProblem();
     // The check of every watched user (Unit1Check.cpp): the busy bar, F5,
@@ -178,6 +188,7 @@ private:
     bool startEngineOnPaint_ = false;
 
     ReaderModel *model_;
+    ArchiveWindow *archive_ = nullptr; // made when first opened
     QProgressBar *checkBar_ = nullptr;
 };
 

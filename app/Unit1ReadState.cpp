@@ -3,12 +3,10 @@
 // "全部标为已读". The model keeps the marks and says when they change; the
 // lines' texts never change.
 
+#include "app/EntryLineDelegate.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
-#include "app/WindowTexts.h"
 #include "model/ReaderModel.h"
-
-#include <QMenu>
 
 namespace Tovrel {
 
@@ -17,14 +15,10 @@ namespace {
 LineMark EntryMark(const EntryMarks &marks)
 {
     LineMark mark;
-    QStringList said;
-    if (!marks.read) {
-        mark.bold = true;
-        said << QStringLiteral("未读");
-    }
-    if (marks.starred)
-        said << QStringLiteral("收藏");
-    mark.description = said.join(QStringLiteral("，"));
+    mark.bold = !marks.read;
+    mark.unread = !marks.read;
+    mark.starred = marks.starred;
+    mark.description = MarksDescription(marks);
     return mark;
 }
 
@@ -76,16 +70,6 @@ void TForm1::showListedLines()
 void TForm1::markWatchedUserRead(int row)
 {
     model_->markFeedRead(model_->feedOfLine(row));
-}
-
-void TForm1::showEntryListMenu()
-{
-    QMenu menu(this);
-    const QString feed = model_->listedFeed();
-    QAction *markAll =
-        menu.addAction(kMarkAllRead, this, [this, feed] { guarded([this, feed] { model_->markFeedRead(feed); }); });
-    markAll->setEnabled(!feed.isEmpty() && ListBox1->count() > 0);
-    menu.exec(QCursor::pos());
 }
 
 void TForm1::tellStoreProblem()

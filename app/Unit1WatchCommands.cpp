@@ -8,6 +8,7 @@
 #include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "app/WindowTexts.h"
+#include "model/ReaderModel.h"
 #include "watchlist/WatchList.h"
 #include "watchlist/WatchListEdits.h"
 #include "watchlist/WatchListImport.h"
@@ -51,6 +52,8 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
         menu.addAction(QStringLiteral("修改备注…"), this, [this, row] { guarded(&TForm1::changeRemark, row); });
         menu.addAction(kMarkAllRead, this, [this, row] { guarded(&TForm1::markWatchedUserRead, row); });
         menu.addAction(QStringLiteral("检查更新"), this, [this] { guarded(&TForm1::checkEveryUser); });
+        menu.addAction(kOpenArchive, this,
+                       [this, row] { guarded([this, row] { openArchive(model_->feedOfLine(row)); }); });
         menu.addSeparator();
     }
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });

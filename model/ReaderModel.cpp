@@ -144,6 +144,7 @@ void ReaderModel::markFeedRead(const QString &feed)
         }
         emit listedMarksChanged();
     }
+    emit feedMarkedRead(feed);
     setUnread(feed, 0);
 }
 

@@ -119,6 +119,9 @@ signals:
     // A check found new entries: one notice for them all, which names the
     // feeds to open.
     void newEntriesFound(const Tovrel::Notice &notice);
+    // Every entry of the feed has been marked read at once (markFeedRead):
+    // the entries listed have each said so, the others only here.
+    void feedMarkedRead(const QString &feed);
 
 private:
     struct FeedStatus {

@@ -20,7 +20,7 @@ namespace {
 constexpr int kMaxChecked = 2000;
 
 constexpr QLatin1StringView kLineColumns("e.id, f.address, f.title, e.title, e.first_seen, e.read_at IS NOT NULL, "
-                                         "e.starred, e.indexed");
+                                         "e.starred, e.indexed, e.published");
 
 ArchiveLine LineOf(const QSqlQuery &row)
 {
@@ -31,6 +31,7 @@ ArchiveLine LineOf(const QSqlQuery &row)
     line.title = row.value(3).toString();
     line.firstSeen = QDateTime::fromMSecsSinceEpoch(row.value(4).toLongLong());
     line.marks = {row.value(5).toBool(), row.value(6).toBool()};
+    line.published = row.value(8).toString();
     return line;
 }
 
@@ -142,8 +143,8 @@ ArchivePage ReadArchive(const QSqlDatabase &database, BodyPacker &packer, const 
 std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, BodyPacker &packer, EntryId id)
 {
     QSqlQuery select = Prepare(database,
-                               QStringLiteral("SELECT %1, coalesce(e.link, e.key), e.published, "
-                                              "e.body_state, b.body FROM entries e "
+                               QStringLiteral("SELECT %1, coalesce(e.link, e.key), e.body_state, b.body "
+                                              "FROM entries e "
                                               "JOIN feeds f ON f.id = e.feed "
                                               "LEFT JOIN bodies b ON b.id = e.id WHERE e.id = ?")
                                    .arg(kLineColumns));
@@ -153,8 +154,7 @@ std::optional<ArchivedEntry> ReadEntry(const QSqlDatabase &database, BodyPacker 
         return std::nullopt;
     ArchivedEntry entry;
     entry.line = LineOf(select);
-    entry.link = select.value(8).toString();
-    entry.published = select.value(9).toString();
+    entry.link = select.value(9).toString();
     entry.bodyState = BodyState(select.value(10).toInt());
     if (entry.bodyState == BodyState::Kept || entry.bodyState == BodyState::Cut) {
         const QVariant packed = select.value(11);

@@ -87,6 +87,7 @@ struct ArchiveLine {
     QString feed;
     QString feedTitle; // the feed's title as last seen
     QString title;
+    QString published; // the publication date as the feed writes it
     QDateTime firstSeen;
     EntryMarks marks;
 };
@@ -95,7 +96,6 @@ struct ArchiveLine {
 struct ArchivedEntry {
     ArchiveLine line;
     QString link;
-    QString published;
     BodyState bodyState = BodyState::NotYetFetched;
     QString body;
 };

@@ -2,6 +2,53 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="zh_CN">
 <context>
+    <name>Tovrel::Archive</name>
+    <message>
+        <source>This entry&apos;s body is longer than 1 MiB: it is shown cut.</source>
+        <translation>这篇日志的正文超过 1 MiB，只显示了前面一部分。</translation>
+    </message>
+    <message>
+        <source>The archive no longer keeps this entry&apos;s body, to stay within its size.</source>
+        <translation>为了控制存档大小，这篇日志的正文已不再保存。</translation>
+    </message>
+    <message>
+        <source>The archive has no body of this entry.</source>
+        <translation>存档中没有这篇日志的正文。</translation>
+    </message>
+    <message>
+        <source>Whose entries</source>
+        <translation>日志作者</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries found.</source>
+        <translation>
+            <numerusform>找到 %n 篇日志。</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries listed, more below.</source>
+        <translation>
+            <numerusform>已列出 %n 篇日志，下面还有。</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No entry found.</source>
+        <translation>没有找到日志。</translation>
+    </message>
+    <message>
+        <source>Searching…</source>
+        <translation>正在搜索…</translation>
+    </message>
+    <message>
+        <source>This entry is no longer in the archive.</source>
+        <translation>这篇日志已不在存档中。</translation>
+    </message>
+    <message>
+        <source>No unread entry below this one.</source>
+        <translation>下面没有未读的日志了。</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::Browser</name>
     <message>
         <source>Not a web address: %1</source>
@@ -109,6 +156,13 @@
     <message>
         <source>The web page views cannot be shown while the program runs as the system administrator (root). Start Quenlar Tovrel as an ordinary user: from that user&apos;s own desktop, or with &quot;sudo -u USER tovrel&quot; in a terminal</source>
         <translation>程序以系统管理员（root）身份运行时无法显示网页视图。请以普通用户身份启动 Quenlar Tovrel：在该用户自己的桌面上启动，或在终端中运行“sudo -u 用户名 tovrel”</translation>
+    </message>
+</context>
+<context>
+    <name>Tovrel::EntryList</name>
+    <message>
+        <source>No unread entry below this one.</source>
+        <translation>下面没有未读的日志了。</translation>
     </message>
 </context>
 <context>

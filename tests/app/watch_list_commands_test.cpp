@@ -434,9 +434,14 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("on a line")
-            << 1 << QStringList{kRemove, kRename, QStringLiteral("全部标为已读"), QStringLiteral("检查更新"), "",
-                                kImport, kExport};
+        QTest::newRow("on a line") << 1 << QStringList{kRemove,
+                                                       kRename,
+                                                       QStringLiteral("全部标为已读"),
+                                                       QStringLiteral("检查更新"),
+                                                       QStringLiteral("日志存档…"),
+                                                       "",
+                                                       kImport,
+                                                       kExport};
         QTest::newRow("below the last line") << -1 << QStringList{kImport, kExport};
     }
     // Each item is named for a screen reader; the right click moves no

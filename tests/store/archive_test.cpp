@@ -277,7 +277,13 @@ private slots:
         QCOMPARE(entry->line.title, QStringLiteral("标题"));
         QCOMPARE(entry->line.feedTitle, QStringLiteral("小明的日志"));
         QCOMPARE(entry->link, QStringLiteral("http://user.example/1"));
-        QCOMPARE(entry->published, QStringLiteral("Mon, 02 Jan 2026 03:04:05 +0800"));
+        QCOMPARE(entry->line.published, QStringLiteral("Mon, 02 Jan 2026 03:04:05 +0800"));
+        // The archive's lines carry the date too, for the list to show.
+        const QList<ArchiveLine> lines = store.archive({}).lines;
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const ArchiveLine &listed) { return listed.id == recorded.ids.at(0); });
+        QVERIFY(line != lines.end());
+        QCOMPARE(line->published, entry->line.published);
         QCOMPARE(entry->bodyState, BodyState::Kept);
         QCOMPARE(entry->body, body);
         QCOMPARE(store.entry(recorded.ids.at(1))->bodyState, BodyState::NotYetFetched);

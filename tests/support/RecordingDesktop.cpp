@@ -21,7 +21,7 @@ QList<Tovrel::Error::Kind> RecordingDesktop::errorKinds() const
     return kinds;
 }
 
-void ClickLine(Tovrel::ListBox *list, int row)
+void ClickLine(Tovrel::LineListView *list, int row)
 {
     const QModelIndex index = list->model()->index(row, 0);
     list->scrollTo(index);

@@ -17,8 +17,9 @@
 #include <optional>
 
 namespace Tovrel {
+class LineListView;
 class ListBox;
-}
+} // namespace Tovrel
 
 struct Box {
     QString kind; // "notice", "error" or "question"
@@ -133,4 +134,4 @@ public:
 };
 
 // Clicks a line of a list as the user does.
-void ClickLine(Tovrel::ListBox *list, int row);
+void ClickLine(Tovrel::LineListView *list, int row);

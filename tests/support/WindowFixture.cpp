@@ -10,6 +10,7 @@ Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stat
     Tovrel::Settings settings{server.host(), server.host(), QStringLiteral("Initial caption"),
                               QStringLiteral("A notice"), std::chrono::seconds(10)};
     settings.entryStorePath = stateFolder.filePath(QStringLiteral("entries.sqlite"));
+    settings.preferencesPath = stateFolder.filePath(QStringLiteral("settings.ini"));
     return settings;
 }
 

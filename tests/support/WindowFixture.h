@@ -28,7 +28,8 @@
 #include <memory>
 #include <optional>
 
-// Settings pointing at the server, keeping the read state in stateFolder.
+// Settings pointing at the server, keeping the read state and the
+// preferences in stateFolder.
 Tovrel::Settings SettingsFor(const TestServer &server, const QTemporaryDir &stateFolder);
 
 class WindowFixture {
@@ -69,7 +70,7 @@ QStringList EnglishWordsIn(const Tovrel::Error &error);
 QString ShownToolTip(const QString &tip);
 
 // Clicks a line of a list as the user does.
-void ClickLine(Tovrel::ListBox *list, int row);
+void ClickLine(Tovrel::LineListView *list, int row);
 
 // Each test process has a cache, and so a page file, of its own: test
 // processes running side by side, of this tree or another, never write to
