@@ -12,6 +12,7 @@
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
 #include "feed/FeedEntries.h"
+#include "feed/ListedFeed.h"
 #include "feed/Listing.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
@@ -62,9 +63,15 @@ void TForm1::ListBox2Click()
         return;
     shared.sourceMode = QStringLiteral("QQ");
     shared.watchNode = XMLDocument2.DocumentElement().ChildAt(ListBox2->currentRow());
-    const QString feed = ReadWatchEntry(shared.watchNode).feed(settings_.FeedServiceHost);
+    const WatchEntry watched = ReadWatchEntry(shared.watchNode);
+    const QString feed = watched.feed(settings_.FeedServiceHost);
     XMLDocument1.Load(feed);
-    if (!showFeedListing(feed, ListFeed(XMLDocument1, shared, banner())))
+    // A blog followed by address may write its feed in any format; it is
+    // read into the shape every feed is listed in.
+    const FeedListing listing = watched.isFeed()
+        ? ListRoot(AsListedFeed(XMLDocument1.DocumentElement(), QUrl(feed)), shared, banner())
+        : ListFeed(XMLDocument1, shared, banner());
+    if (!showFeedListing(feed, listing))
         tellNoFeed();
 }
 

@@ -1,5 +1,6 @@
 // The watch view's own commands: stop watching a user, change a remark,
-// import and export the list. A right click on a line, the Menu key or
+// subscribe to a blog by address (Ctrl+N, Unit1Subscribe.cpp), import and
+// export the list. A right click on a line, the Menu key or
 // Shift+F10 offer them in a menu; Delete and F2 run the first two on the
 // current line. The watch list does the work and the view is filled again
 // from what it holds.
@@ -40,6 +41,8 @@ void TForm1::connectWatchCommands()
                 guarded(command, ListBox2->currentRow());
         });
     };
+    auto *subscribe = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    connect(subscribe, &QShortcut::activated, this, [this] { guarded(&TForm1::subscribeToAddress); });
     onCurrentLine(QKeySequence::Delete, &TForm1::stopWatching);
     onCurrentLine(QKeySequence(Qt::Key_F2), &TForm1::changeRemark);
 }
@@ -56,6 +59,7 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
                        [this, row] { guarded([this, row] { openArchive(model_->feedOfLine(row)); }); });
         menu.addSeparator();
     }
+    menu.addAction(QStringLiteral("订阅网址…"), this, [this] { guarded(&TForm1::subscribeToAddress); });
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });
     menu.addAction(QStringLiteral("导出关注列表…"), this, [this] { guarded(&TForm1::exportWatchList); });
     menu.exec(globalPosition);

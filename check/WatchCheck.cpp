@@ -1,9 +1,11 @@
 #include "check/WatchCheck.h"
 
 #include "core/WebAddress.h"
+#include "feed/ListedFeed.h"
 #include "xml/XmlParse.h"
 
 #include <QSet>
+#include <QUrl>
 
 namespace Tovrel {
 
@@ -15,7 +17,15 @@ namespace {
 FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
 {
     FeedCheck check{watched, std::nullopt, {}, {}};
-    const FeedEntries read = ReadFeedEntries(root);
+    FeedEntries read;
+    try {
+        // A blog followed by address is read into the shape every feed is
+        // listed in, as a click on it reads it.
+        read = ReadFeedEntries(watched.byAddress ? AsListedFeed(root, QUrl(watched.feed)) : root);
+    } catch (const Error &error) {
+        check.failure = error;
+        return check;
+    }
     if (read.root != FeedEntries::Root::Rss) {
         check.failure = Error(Error::Kind::Content,
                               read.root == FeedEntries::Root::PermissionDenied ? kPermissionDenied : kNoOpenSpace);

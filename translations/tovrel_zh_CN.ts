@@ -764,6 +764,25 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::Subscribe</name>
+    <message>
+        <source>Enter the address of a feed or of a web page, beginning with http:// or https://.</source>
+        <translation>请输入订阅源或网页的网址，以 http:// 或 https:// 开头。</translation>
+    </message>
+    <message>
+        <source>%1 is a web page that names no feed.</source>
+        <translation>%1 是一个网页，其中没有列出任何订阅源。</translation>
+    </message>
+    <message>
+        <source>This page names several feeds. Subscribe to:</source>
+        <translation>此网页列出了多个订阅源。要订阅：</translation>
+    </message>
+    <message>
+        <source>%1 is not a feed.</source>
+        <translation>%1 不是订阅源。</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::WatchCommands</name>
     <message>
         <source>Import Watch List</source>
