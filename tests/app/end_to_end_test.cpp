@@ -96,7 +96,7 @@ private slots:
         QTest::newRow("GB2312 blog") << 1 << service_.feedUrl("27182818") << "山城旧事" << QList<Box>();
         QTest::newRow("no entries") << 2 << service_.feedUrl("16180339") << "新手上路的空间" << QList<Box>();
         QTest::newRow("private blog") << 3 << service_.url("/feed") << kDefaultFeedTitle
-                                      << QList<Box>{{"notice", "请确认对方已开通QQ空间!", "信息提示"}};
+                                      << QList<Box>{{"notice", "对不起，您无权访问该用户的日志", ""}};
     }
     void openingEachSampleUser()
     {

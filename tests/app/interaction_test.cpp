@@ -33,7 +33,7 @@ struct Reader : WindowFixture {
         server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("e"), 3)));
         serveUser("101", RssFeed(QStringLiteral("甲的空间"), NumberedEntries(QStringLiteral("a"), 2), 8));
         serveUser("102", RssFeed(QStringLiteral("乙的空间"), NumberedEntries(QStringLiteral("b"), 2), 8));
-        serveUser("200", RssFeed(QStringLiteral("新朋友"), NumberedEntries(QStringLiteral("n"), 1), 8));
+        serveUser("20000", RssFeed(QStringLiteral("新朋友"), NumberedEntries(QStringLiteral("n"), 1), 8));
     }
     int feedFetches() const
     {
@@ -158,10 +158,10 @@ private slots:
         QFETCH(QString, box);
         Reader f;
         TForm1 &form = f.open();
-        form.Edit1->setText(QStringLiteral("200"));
+        form.Edit1->setText(QStringLiteral("20000"));
         form.Edit2->setText(QStringLiteral("新"));
         QTest::keyClick(form.findChild<QLineEdit *>(box), Qt::Key_Return);
-        QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(101)", "乙(102)", "新(200)"}));
+        QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(101)", "乙(102)", "新(20000)"}));
         QCOMPARE(form.ListBox1->lines(), QStringList{"n0"});
     }
 

@@ -679,8 +679,9 @@ private slots:
             << kWatchList << QStringLiteral("a\uFFFEb") << kWatchLines + QStringList{replaced};
         QTest::newRow("NUL in the remark")
             << kWatchList << QString(QStringLiteral("a\0b").data(), 3) << kWatchLines + QStringList{replaced};
-        QTest::newRow("unpaired surrogate in the remark") << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
-                                                          << kWatchLines + QStringList{QStringLiteral("\uFFFDx(20202)")};
+        QTest::newRow("unpaired surrogate in the remark")
+            << kWatchList << QString(QChar(0xD800)) + QStringLiteral("x")
+            << kWatchLines + QStringList{QStringLiteral("\uFFFDx(20202)")};
         // Blank text between two CDATA sections was dropped, the sections
         // were saved side by side, and read back as one: a line was lost.
         const QStringList blankLines{QStringLiteral("()"), QStringLiteral("()")};

@@ -32,6 +32,7 @@ const QString kInformation = QStringLiteral("信息提示");
 const QString kRemove = QStringLiteral("取消关注");
 const QString kRename = QStringLiteral("修改备注…");
 const QString kImport = QStringLiteral("导入关注列表…");
+const QString kSubscribe = QStringLiteral("订阅网址…");
 const QString kExport = QStringLiteral("导出关注列表…");
 
 Box Question(const QString &line)
@@ -434,15 +435,17 @@ private slots:
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<QStringList>("items");
-        QTest::newRow("on a line") << 1 << QStringList{kRemove,
-                                                       kRename,
-                                                       QStringLiteral("全部标为已读"),
-                                                       QStringLiteral("检查更新"),
-                                                       QStringLiteral("日志存档…"),
-                                                       "",
-                                                       kImport,
-                                                       kExport};
-        QTest::newRow("below the last line") << -1 << QStringList{kImport, kExport};
+        QTest::newRow("on a line") << 1
+                                   << QStringList{kRemove,
+                                                  kRename,
+                                                  QStringLiteral("全部标为已读"),
+                                                  QStringLiteral("检查更新"),
+                                                  QStringLiteral("日志存档…"),
+                                                  "",
+                                                  kSubscribe,
+                                                  kImport,
+                                                  kExport};
+        QTest::newRow("below the last line") << -1 << QStringList{kSubscribe, kImport, kExport};
     }
     // Each item is named for a screen reader; the right click moves no
     // selection and runs no handler.
@@ -474,7 +477,7 @@ private slots:
         QTest::keyClick(form.ListBox2, Qt::Key_Delete);
         QTest::keyClick(form.ListBox2, Qt::Key_F2);
         const MenuSeen seen = UseMenu([&] { QTest::keyClick(form.ListBox2, Qt::Key_Menu); }, {});
-        QCOMPARE(seen.items, (QStringList{kImport, kExport}));
+        QCOMPARE(seen.items, (QStringList{kSubscribe, kImport, kExport}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.desktop.remarksAsked, QStringList());
     }
