@@ -99,8 +99,11 @@ void WatchCheck::goOn()
     while (!waiting_.isEmpty() && int(underWay_.size()) < kAtOnce) {
         auto pending = std::make_unique<Pending>(waiting_.takeFirst(), parseBudget_);
         Pending &started = *pending;
+        FetchPolicy policy = policy_;
+        policy.ifNoneMatch = started.watched.etag;
+        policy.ifModifiedSince = started.watched.lastModified;
         started.request = std::make_unique<HttpRequest>(
-            started.watched.feed, policy_, started.parser,
+            started.watched.feed, policy, started.parser,
             [this, &started](const std::optional<Error> &failure) { ended(started, failure); });
         underWay_.push_back(std::move(pending));
         if (onFeedStarted)
@@ -117,8 +120,20 @@ void WatchCheck::goOn()
 void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
 {
     pending.ended = true;
-    const FeedCheck check =
-        failure ? FeedCheck{pending.watched, failure, {}, {}} : Read(pending.watched, pending.parser.documentElement());
+    const ReplyInfo &reply = pending.request->reply();
+    FeedCheck check{pending.watched, failure, {}, {}};
+    if (!failure && reply.notModified()) {
+        check.unchanged = true;
+        // A 304 may leave out what did not change.
+        check.etag = reply.etag.isEmpty() ? pending.watched.etag : reply.etag;
+        check.lastModified = reply.lastModified.isEmpty() ? pending.watched.lastModified : reply.lastModified;
+    } else if (!failure) {
+        check = Read(pending.watched, pending.parser.documentElement());
+        if (!check.failure) {
+            check.etag = reply.etag;
+            check.lastModified = reply.lastModified;
+        }
+    }
     // The request that called here is still on the stack: it goes once the
     // event loop has it back.
     goOn_.start();

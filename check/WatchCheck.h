@@ -19,6 +19,11 @@ struct WatchedFeed {
     QString name;
     QString feed;           // its address
     bool byAddress = false; // a blog's feed in any format, not a QQ user's
+    // What the feed's server said of the copy checked last (its ETag and
+    // Last-Modified), sent back: a feed that has not changed since costs
+    // its server a 304 and no body.
+    QByteArray etag{};
+    QByteArray lastModified{};
 };
 
 // What the check of one feed came to: its entries, read as the entry list
@@ -28,6 +33,12 @@ struct FeedCheck {
     std::optional<Error> failure;
     QString title; // the feed's own
     QList<FeedEntry> entries;
+    // The server said the feed has not changed since the copy named: no
+    // entries were read, and none is missing.
+    bool unchanged = false;
+    // What to send back next time, when the check came to no failure.
+    QByteArray etag{};
+    QByteArray lastModified{};
 };
 
 // Checks watched feeds in the background, a few at a time: each feed is

@@ -211,8 +211,11 @@ void ReaderModel::checkEveryUser()
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
-    for (const auto &[name, feed] : watchedFeeds())
-        feeds.append({name, feed, addressFeeds_.contains(feed)});
+    for (const auto &[name, feed] : watchedFeeds()) {
+        const FetchValidators validators = store_->fetchValidators(feed);
+        feeds.append(
+            {name, feed, addressFeeds_.contains(feed), validators.etag.toLatin1(), validators.lastModified.toLatin1()});
+    }
     posted_.clear();
     check_->start(feeds);
     emit checkingChanged(true);
@@ -250,13 +253,16 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     FeedStatus &status = status_[check.watched.feed];
     status.checking = false;
     status.failure = check.failure ? check.failure->message() : QString();
-    if (!check.failure) {
+    if (!check.failure && !check.unchanged) {
         const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be
         // new.
         if (!recorded.firstTime && !recorded.newEntries.isEmpty())
             posted_.append({check.watched.name, check.watched.feed, recorded.newEntries});
     }
+    if (!check.failure)
+        store_->setFetchValidators(check.watched.feed,
+                                   {QString::fromLatin1(check.etag), QString::fromLatin1(check.lastModified)});
     linesChanged(check.watched.feed);
 }
 

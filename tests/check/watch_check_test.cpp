@@ -83,6 +83,38 @@ private slots:
         QCOMPARE(f.of("1000").watched.name, QStringLiteral("用户0"));
     }
 
+    // Checked again with what its server said the first time, a feed that
+    // has not changed costs a 304 and no body: a check that found nothing
+    // new, with what to send back next time.
+    void anUnchangedFeedCostsNoBody()
+    {
+        CheckFixture f;
+        const QByteArray modified = "Tue, 01 Dec 2026 08:00:00 GMT";
+        f.serve(QStringLiteral("1000"),
+                TestServer::Reply{.body = RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 2)),
+                                  .headers = {{"ETag", "\"v1\""}, {"Last-Modified", modified}}});
+        QVERIFY(f.run(f.users(1)));
+        const FeedCheck first = f.of("1000");
+        QVERIFY(!first.failure && !first.unchanged);
+        QCOMPARE(first.etag, QByteArray("\"v1\""));
+        QCOMPARE(first.lastModified, modified);
+
+        f.serve(QStringLiteral("1000"), TestServer::Reply{.status = 304, .reason = "Not Modified"});
+        QList<WatchedFeed> again = f.users(1);
+        again[0].etag = first.etag;
+        again[0].lastModified = first.lastModified;
+        QVERIFY(f.run(again));
+        const FeedCheck second = f.of("1000");
+        QVERIFY(!second.failure);
+        QVERIFY(second.unchanged);
+        QVERIFY(second.entries.isEmpty());
+        QCOMPARE(second.etag, first.etag);
+        QCOMPARE(second.lastModified, modified);
+        const TestServer::Request &asked = f.server.requests().constLast();
+        QCOMPARE(asked.headers.value("if-none-match"), QByteArray("\"v1\""));
+        QCOMPARE(asked.headers.value("if-modified-since"), modified);
+    }
+
     // A user whose feed cannot be had is reported so, and the others are
     // checked all the same.
     void failuresAreTheirUsersAlone_data()

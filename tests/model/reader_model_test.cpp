@@ -173,6 +173,28 @@ private slots:
         QCOMPARE(f.model.lineStatus(1).unread, 4);
     }
 
+    // What a feed's server said of it is kept, and sent back on the next
+    // check: a 304 then changes no mark and tells of nothing new.
+    void anUnchangedFeedIsCheckedPolitely()
+    {
+        ModelFixture f;
+        const QString path = QStringLiteral("/cgi-bin/cgi_rss_out?uin=101");
+        f.server.route(path,
+                       TestServer::Reply{.body = RssFeed(QStringLiteral("甲"), NumberedEntries(QStringLiteral("a"), 2)),
+                                         .headers = {{"ETag", "\"v1\""}}});
+        QVERIFY(f.check());
+        QCOMPARE(f.model.lineStatus(0).unread, 2);
+        f.server.route(path, TestServer::Reply{.status = 304, .reason = "Not Modified"});
+        QSignalSpy found(&f.model, &ReaderModel::newEntriesFound);
+        QVERIFY(f.check());
+        QCOMPARE(found.size(), 0);
+        QCOMPARE(f.model.lineStatus(0), (WatchLineStatus{2, false, {}}));
+        const auto asked = std::find_if(f.server.requests().crbegin(), f.server.requests().crend(),
+                                        [&](const TestServer::Request &request) { return request.target == path; });
+        QVERIFY(asked != f.server.requests().crend());
+        QCOMPARE(asked->headers.value("if-none-match"), QByteArray("\"v1\""));
+    }
+
     // The entries' dates reach the notice, which opens the user who
     // published last first.
     void theNoticeOpensTheNewest()
