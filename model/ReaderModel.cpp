@@ -211,7 +211,10 @@ void ReaderModel::checkEveryUser()
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (const auto &[name, feed] : watchedFeeds()) {
+        if (askAgainAt_.value(feed, now) > now)
+            continue;
         const FetchValidators validators = store_->fetchValidators(feed);
         feeds.append(
             {name, feed, addressFeeds_.contains(feed), validators.etag.toLatin1(), validators.lastModified.toLatin1()});
@@ -253,6 +256,10 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     FeedStatus &status = status_[check.watched.feed];
     status.checking = false;
     status.failure = check.failure ? check.failure->message() : QString();
+    if (check.failure && check.failure->details().retryAfter.isValid())
+        askAgainAt_.insert(check.watched.feed, check.failure->details().retryAfter);
+    else
+        askAgainAt_.remove(check.watched.feed);
     if (!check.failure && !check.unchanged) {
         const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be

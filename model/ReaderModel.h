@@ -9,6 +9,7 @@
 #include "store/StoreLimits.h"
 #include "watchlist/WatchEntries.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -161,6 +162,9 @@ private:
     // The feeds of the lines that follow a blog by address, read in
     // whichever format they are written.
     QSet<QString> addressFeeds_;
+    // Feeds whose servers asked not to be asked again before a time (a 429
+    // or 503 with Retry-After): the checks until then leave them out.
+    QHash<QString, QDateTime> askAgainAt_;
     QList<QString> lineNames_;
     QHash<QString, QList<int>> linesOfFeed_;
     QHash<QString, int> unread_; // feeds with unread entries

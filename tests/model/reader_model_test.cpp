@@ -195,6 +195,22 @@ private slots:
         QCOMPARE(asked->headers.value("if-none-match"), QByteArray("\"v1\""));
     }
 
+    // A server that asks not to be asked again for an hour is left out of
+    // the checks till then; its line keeps saying why.
+    void aServerThatSaysNotNowIsLeftAlone()
+    {
+        ModelFixture f;
+        const QString path = QStringLiteral("/cgi-bin/cgi_rss_out?uin=101");
+        f.server.route(path, TestServer::Reply{.status = 503, .headers = {{"Retry-After", "3600"}}});
+        QVERIFY(f.check());
+        QVERIFY(!f.model.lineStatus(0).failure.isEmpty());
+        QCOMPARE(f.server.hits(path), 1);
+        QVERIFY(f.check());
+        QCOMPARE(f.server.hits(path), 1);
+        QCOMPARE(f.server.hits(QStringLiteral("/cgi-bin/cgi_rss_out?uin=102")), 2);
+        QVERIFY(!f.model.lineStatus(0).failure.isEmpty());
+    }
+
     // The entries' dates reach the notice, which opens the user who
     // published last first.
     void theNoticeOpensTheNewest()
