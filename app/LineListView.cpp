@@ -27,8 +27,8 @@ void LineListView::selectRow(int row)
 
 void LineListView::mousePressEvent(QMouseEvent *event)
 {
-    // Only the left button selects: a right click leaves the selection, and
-    // the line it shows, as they are.
+    // Only the left button picks a line: a right click makes its line
+    // current for the menu (contextMenuEvent) and picks nothing.
     if (event->button() != Qt::LeftButton) {
         event->accept();
         return;
@@ -89,6 +89,10 @@ void LineListView::contextMenuEvent(QContextMenuEvent *event)
 {
     // The position of a right click is the viewport's, as indexAt takes it.
     const int row = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()).row() : currentRow();
+    // What is highlighted is what the menu acts on; the line is made
+    // current as the program's own change, so nothing is opened.
+    if (row >= 0)
+        selectRow(row);
     emit menuRequested(row, event->globalPos());
     event->accept();
 }

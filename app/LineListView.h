@@ -9,7 +9,9 @@ namespace Tovrel {
 // the line a drag ended on) and when the user moves the selection with the
 // keyboard. The focus entering the list, a right click and the program's
 // own changes pick nothing; a right click, the Menu key and Shift+F10 ask
-// for the menu of a line instead. What the lines are is the model's.
+// for the menu of a line instead (a right click makes its line the current
+// one first, so that the menu acts on the line highlighted). What the lines
+// are is the model's.
 class LineListView : public QListView {
     Q_OBJECT
 

@@ -131,6 +131,7 @@ private:
     void showWatchMenu(int row, QPoint globalPosition);
     void stopWatching(int row);
     void changeRemark(int row);
+    void checkWatchedUser(int row);
     void subscribeToAddress();
     void importWatchList();
     void exportWatchList();

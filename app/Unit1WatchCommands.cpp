@@ -54,11 +54,12 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
         menu.addAction(QStringLiteral("取消关注"), this, [this, row] { guarded(&TForm1::stopWatching, row); });
         menu.addAction(QStringLiteral("修改备注…"), this, [this, row] { guarded(&TForm1::changeRemark, row); });
         menu.addAction(kMarkAllRead, this, [this, row] { guarded(&TForm1::markWatchedUserRead, row); });
-        menu.addAction(QStringLiteral("检查更新"), this, [this] { guarded(&TForm1::checkEveryUser); });
+        menu.addAction(QStringLiteral("检查此用户"), this, [this, row] { guarded(&TForm1::checkWatchedUser, row); });
         menu.addAction(kOpenArchive, this,
                        [this, row] { guarded([this, row] { openArchive(model_->feedOfLine(row)); }); });
         menu.addSeparator();
     }
+    menu.addAction(QStringLiteral("检查全部"), this, [this] { guarded(&TForm1::checkEveryUser); });
     menu.addAction(QStringLiteral("订阅网址…"), this, [this] { guarded(&TForm1::subscribeToAddress); });
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });
     menu.addAction(QStringLiteral("导出关注列表…"), this, [this] { guarded(&TForm1::exportWatchList); });
@@ -72,6 +73,9 @@ void TForm1::stopWatching(int row)
         return;
     RemoveWatchEntry(XMLDocument2, shared, row);
     FillWatchView();
+    // The line after the one removed is current, or the one before it when
+    // it was the last, so that Delete goes on with the next.
+    ListBox2->selectRow(std::min(row, ListBox2->count() - 1));
 }
 
 void TForm1::changeRemark(int row)
@@ -84,6 +88,12 @@ void TForm1::changeRemark(int row)
         return;
     }
     FillWatchView();
+    ListBox2->selectRow(row); // F2 and Delete go on acting on it
+}
+
+void TForm1::checkWatchedUser(int row)
+{
+    model_->checkLine(row);
 }
 
 void TForm1::importWatchList()

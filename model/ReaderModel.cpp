@@ -208,11 +208,23 @@ void ReaderModel::beginChecking()
 
 void ReaderModel::checkEveryUser()
 {
+    checkFeeds(watchedFeeds());
+}
+
+void ReaderModel::checkLine(int line)
+{
+    const QString feed = feedOfLine(line);
+    if (!feed.isEmpty())
+        checkFeeds({{lineNames_.value(line), feed}});
+}
+
+void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named)
+{
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (const auto &[name, feed] : watchedFeeds()) {
+    for (const auto &[name, feed] : named) {
         if (askAgainAt_.value(feed, now) > now)
             continue;
         const FetchValidators validators = store_->fetchValidators(feed);

@@ -101,6 +101,8 @@ public:
     void beginChecking();
     // Checks every watched user now, unless a check runs.
     void checkEveryUser();
+    // Checks the user of one watch line now, unless a check runs.
+    void checkLine(int line);
     // The program is closing: the check ends, and no more starts.
     void stop();
 
@@ -140,6 +142,8 @@ private:
         QList<NewEntry> newEntries;
     };
 
+    // Checks the feeds given, each under its name, unless a check runs.
+    void checkFeeds(const QList<std::pair<QString, QString>> &named);
     void feedStarted(const WatchedFeed &feed);
     void feedChecked(const FeedCheck &check);
     void checkFinished();

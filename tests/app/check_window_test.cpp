@@ -1,5 +1,5 @@
 // The check of every watched user, through the window: what starts it (the
-// window's start, F5, "检查更新", the interval), what it shows (the busy bar,
+// window's start, F5, "检查全部", "检查此用户", the interval), what it shows (the busy bar,
 // the lines' marks, a failed user's line), what it tells (one desktop
 // notification, to a notification service of the test's own), and that it
 // never takes the window: a handler's own fetch goes on beside it, closing
@@ -72,7 +72,7 @@ private slots:
         QTest::addColumn<QString>("way");
         QTest::newRow("the window's start") << "start";
         QTest::newRow("F5") << "F5";
-        QTest::newRow("检查更新") << "menu";
+        QTest::newRow("检查全部") << "menu";
     }
     void startingACheck()
     {
@@ -85,7 +85,7 @@ private slots:
         if (way == QLatin1String("F5"))
             QTest::keyClick(&form, Qt::Key_F5);
         else if (way == QLatin1String("menu"))
-            UseMenu([&] { RightClick(form.ListBox2, LineCentre(form.ListBox2, 1)); }, QStringLiteral("检查更新"));
+            UseMenu([&] { RightClick(form.ListBox2, LineCentre(form.ListBox2, 1)); }, QStringLiteral("检查全部"));
         QVERIFY(QTest::qWaitFor([&] { return f.requestsFor("103") == 1; }, 30000));
         QVERIFY(f.checked(form));
         for (const char *number : {"101", "102", "103"})
@@ -94,6 +94,19 @@ private slots:
         QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"})); // the listing is the window's own
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.desktop.notifications.size(), 0); // a first check only sets the marks
+    }
+
+    // 检查此用户 checks the user of the line it was asked on, and no other.
+    void checkingOneUser()
+    {
+        Checker f;
+        TForm1 &form = f.openActive(WindowFixture::Engine::Off);
+        UseMenu([&] { RightClick(form.ListBox2, LineCentre(form.ListBox2, 1)); }, QStringLiteral("检查此用户"));
+        QVERIFY(QTest::qWaitFor([&] { return f.requestsFor("102") == 1; }, 30000));
+        QVERIFY(f.checked(form));
+        QCOMPARE(f.requestsFor(QStringLiteral("101")), 0);
+        QCOMPARE(f.requestsFor(QStringLiteral("103")), 0);
+        QCOMPARE(Descriptions(form.ListBox2), (QStringList{QString(), QStringLiteral("2 篇未读"), QString()}));
     }
 
     // Every interval, a check again.

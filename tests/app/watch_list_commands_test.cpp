@@ -33,6 +33,7 @@ const QString kRemove = QStringLiteral("取消关注");
 const QString kRename = QStringLiteral("修改备注…");
 const QString kImport = QStringLiteral("导入关注列表…");
 const QString kSubscribe = QStringLiteral("订阅网址…");
+const QString kCheckAll = QStringLiteral("检查全部");
 const QString kExport = QStringLiteral("导出关注列表…");
 
 Box Question(const QString &line)
@@ -439,16 +440,18 @@ private slots:
                                    << QStringList{kRemove,
                                                   kRename,
                                                   QStringLiteral("全部标为已读"),
-                                                  QStringLiteral("检查更新"),
+                                                  QStringLiteral("检查此用户"),
                                                   QStringLiteral("日志存档…"),
                                                   "",
+                                                  kCheckAll,
                                                   kSubscribe,
                                                   kImport,
                                                   kExport};
-        QTest::newRow("below the last line") << -1 << QStringList{kSubscribe, kImport, kExport};
+        QTest::newRow("below the last line") << -1 << QStringList{kCheckAll, kSubscribe, kImport, kExport};
     }
-    // Each item is named for a screen reader; the right click moves no
-    // selection and runs no handler.
+    // Each item is named for a screen reader; the right click makes its
+    // line current, so that the menu acts on the line highlighted, and runs
+    // no handler.
     void theMenus()
     {
         QFETCH(int, row);
@@ -461,11 +464,34 @@ private slots:
 
         QCOMPARE(seen.items, items);
         QCOMPARE(seen.accessibleNames, items);
-        QCOMPARE(form.ListBox2->currentRow(), 2);
+        QCOMPARE(form.ListBox2->currentRow(), row >= 0 ? row : 2);
         QCOMPARE(form.ListBox1->lines(), entryLines);
         QCOMPARE(f.feedFetches(), 1);
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.workspace.read("list.xml"), kThreeUsers);
+    }
+
+    // After 修改备注 the line renamed stays current; after 取消关注 the next
+    // one is, or the one before when the last went: F2 and Delete go on
+    // from there.
+    void theCurrentLineStays()
+    {
+        Services f(kThreeUsers);
+        TForm1 &form = f.open();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        f.desktop.remarkAnswers << QStringLiteral("新");
+        f.desktop.questionAnswers << true << true;
+        ClickLine(form.ListBox2, 1);
+        form.ListBox2->setFocus();
+        QTest::keyClick(form.ListBox2, Qt::Key_F2);
+        QCOMPARE(form.ListBox2->currentRow(), 1);
+        QTest::keyClick(form.ListBox2, Qt::Key_Delete);
+        QCOMPARE(f.desktop.boxes.constLast().text, QStringLiteral("确定不再关注 新(102) 吗？"));
+        QCOMPARE(form.ListBox2->lines(), (QStringList{kFirst, kThird}));
+        QCOMPARE(form.ListBox2->currentRow(), 1);
+        QTest::keyClick(form.ListBox2, Qt::Key_Delete);
+        QCOMPARE(form.ListBox2->lines(), QStringList{kFirst});
+        QCOMPARE(form.ListBox2->currentRow(), 0);
     }
 
     void keysWithoutACurrentLine()
@@ -477,7 +503,7 @@ private slots:
         QTest::keyClick(form.ListBox2, Qt::Key_Delete);
         QTest::keyClick(form.ListBox2, Qt::Key_F2);
         const MenuSeen seen = UseMenu([&] { QTest::keyClick(form.ListBox2, Qt::Key_Menu); }, {});
-        QCOMPARE(seen.items, (QStringList{kSubscribe, kImport, kExport}));
+        QCOMPARE(seen.items, (QStringList{kCheckAll, kSubscribe, kImport, kExport}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.desktop.remarksAsked, QStringList());
     }
