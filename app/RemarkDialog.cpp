@@ -1,10 +1,11 @@
 #include "app/RemarkDialog.h"
 
+#include "app/DialogButtons.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Tovrel {
@@ -18,11 +19,7 @@ RemarkDialog::RemarkDialog(const QString &remark, QWidget *parent)
     label->setBuddy(edit_);
     edit_->selectAll();
     edit_->setFocus();
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = AcceptOrCancelButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(label);

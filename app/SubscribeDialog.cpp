@@ -1,11 +1,12 @@
 #include "app/SubscribeDialog.h"
 
+#include "app/DialogButtons.h"
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Tovrel {
@@ -21,11 +22,7 @@ SubscribeDialog::SubscribeDialog(QWidget *parent)
     // A screen reader names each line by its label.
     fields->addRow(QStringLiteral("网址："), address_);
     fields->addRow(QStringLiteral("备注："), remark_);
-    auto *buttons = new QDialogButtonBox(this);
-    buttons->addButton(QStringLiteral("确定"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox *buttons = AcceptOrCancelButtons(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
