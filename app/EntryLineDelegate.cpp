@@ -59,11 +59,14 @@ void DrawStar(QPainter *painter, const QRectF &box, const QColor &colour)
     painter->drawPath(star);
 }
 
-// The size of the rounded box a count of unread entries is drawn in.
+// The room a count of unread entries takes: a rounded box a little lower
+// than a line, so that the boxes of lines one below the other stay apart,
+// and a little room at its right, clear of the list's frame.
 QSize CountSize(const QFontMetrics &metrics, int count)
 {
-    const int height = metrics.height();
-    return {std::max(height, metrics.horizontalAdvance(QString::number(count)) + height * 2 / 3), height};
+    const int height = metrics.height() - 2;
+    const int box = std::max(height, metrics.horizontalAdvance(QString::number(count)) + height * 2 / 3);
+    return {box + height / 4, height};
 }
 
 // The count in a rounded box in the palette's highlight colours, its right
@@ -73,8 +76,9 @@ QSize CountSize(const QFontMetrics &metrics, int count)
 int DrawCount(QPainter *painter, const QStyleOptionViewItem &item, const QFont &font, int right, int count)
 {
     const QSize size = CountSize(QFontMetrics(font), count);
+    const int room = size.height() / 4;
     const QRect area = item.rect;
-    const QRectF box(right - size.width() + 1, area.top() + (area.height() - size.height()) / 2.0, size.width(),
+    const QRectF box(right - size.width() + 1, area.top() + (area.height() - size.height()) / 2.0, size.width() - room,
                      size.height());
     const QPalette::ColorGroup group = GroupOf(item);
     const bool selected = item.state & QStyle::State_Selected;

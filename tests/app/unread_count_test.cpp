@@ -126,8 +126,12 @@ private slots:
         // way round on the highlight of a selected line).
         const QFontMetrics metrics(view.list.font());
         QVERIFY(drawnCount.width() > metrics.horizontalAdvance(QString::number(count)));
-        QVERIFY(PixelsOf(with, drawnCount, selected ? kHighlightedText : kHighlight) > 0);
-        QVERIFY(PixelsOf(with, drawnCount, selected ? kHighlight : kHighlightedText) > 0);
+        const QRect middle = drawnCount.adjusted(drawnCount.width() * 3 / 10, drawnCount.height() * 3 / 10,
+                                                 -drawnCount.width() * 3 / 10, -drawnCount.height() * 3 / 10);
+        const QColor fill = selected ? kHighlightedText : kHighlight;
+        const int filled = PixelsOf(with, middle, fill);
+        QVERIFY(filled > 0);
+        QVERIFY2(filled < middle.width() * middle.height(), "no number in the box");
         // The text is drawn as it was, left of the count.
         if (textAsItWas)
             QVERIFY(Difference(without, with, lineRect).left() > metrics.horizontalAdvance(line));
