@@ -92,8 +92,12 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     connectHandlers();
     connectArchive();
     guarded(&TForm1::FormCreate);
+    // Told over the window, once it is on screen: the program shows it
+    // before its event loop runs.
     if (!preferences.problem.isEmpty())
-        guarded([this, &preferences] { desktop_.showNotice(preferences.problem, kInformation); });
+        QTimer::singleShot(0, this, [this, problem = preferences.problem] {
+            guarded([this, &problem] { desktop_.showNotice(problem, kInformation); });
+        });
 }
 
 TForm1::~TForm1()
