@@ -36,7 +36,8 @@ const QList<std::pair<ProxySetting::Mode, QString>> kModes = {
     {ProxySetting::Mode::Manual, QStringLiteral("manual")},
 };
 
-bool IsManualProxy(const ProxySetting &proxy)
+// Whether a proxy given by hand has a host and a port a proxy can have.
+bool NamesAProxy(const ProxySetting &proxy)
 {
     return ChooseProxy(proxy, QUrl()).valid;
 }
@@ -126,7 +127,7 @@ Preferences Read(ValueReader &values, const Preferences &defaults)
     const QString hostNamed = PreferencesText::tr("proxy host");
     if (const auto host = values.text(kHostKey, hostNamed)) {
         ProxySetting hostOnly{ProxySetting::Mode::Manual, host->trimmed(), 1};
-        if (host->trimmed().isEmpty() || IsManualProxy(hostOnly))
+        if (host->trimmed().isEmpty() || NamesAProxy(hostOnly))
             read.proxy.host = hostOnly.host;
         else
             values.refuse(kHostKey, hostNamed);
@@ -139,7 +140,7 @@ Preferences Read(ValueReader &values, const Preferences &defaults)
         read.proxy.password = *password;
     // A manual proxy is a host and a port: without them requests would go
     // nowhere.
-    if (read.proxy.mode == ProxySetting::Mode::Manual && !IsManualProxy(read.proxy)) {
+    if (read.proxy.mode == ProxySetting::Mode::Manual && !NamesAProxy(read.proxy)) {
         values.refuse(kModeKey, proxyNamed);
         read.proxy.mode = defaults.proxy.mode;
     }
