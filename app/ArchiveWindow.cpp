@@ -6,6 +6,7 @@
 #include "app/EntryCommands.h"
 #include "app/EntryLineDelegate.h"
 #include "app/LineListView.h"
+#include "app/PreferencesFile.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -60,7 +60,7 @@ ArchiveWindow::ArchiveWindow(ReaderModel &model, ArchiveWindowOptions options, Q
     bindCommands();
     resize(kFirstSize);
     if (!options_.preferencesPath.isEmpty()) {
-        const QSize kept = QSettings(options_.preferencesPath, QSettings::IniFormat).value(kSizeKey).toSize();
+        const QSize kept = PreferencesFile(options_.preferencesPath).settings().value(kSizeKey).toSize();
         if (kept.isValid())
             resize(kept);
     }
@@ -312,8 +312,13 @@ void ArchiveWindow::fitCaptions()
 
 void ArchiveWindow::keepSize()
 {
-    if (!options_.preferencesPath.isEmpty())
-        QSettings(options_.preferencesPath, QSettings::IniFormat).setValue(kSizeKey, size());
+    if (options_.preferencesPath.isEmpty())
+        return;
+    PreferencesFile file(options_.preferencesPath);
+    file.settings().setValue(kSizeKey, size());
+    // A size not kept costs the user nothing worth a box: the window opens
+    // at its first size next time.
+    file.save();
 }
 
 void ArchiveWindow::hideEvent(QHideEvent *event)

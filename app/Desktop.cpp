@@ -1,5 +1,6 @@
 #include "app/Desktop.h"
 
+#include "app/PreferencesDialog.h"
 #include "app/RemarkDialog.h"
 #include "app/SubscribeDialog.h"
 #include "app/WebBrowserOpener.h"
@@ -82,6 +83,14 @@ std::optional<Subscription> RealDesktop::askSubscription()
     if (dialog->exec() != QDialog::Accepted)
         return std::nullopt;
     return Subscription{dialog->address(), dialog->remark()};
+}
+
+std::optional<Preferences> RealDesktop::askPreferences(const Preferences &preferences)
+{
+    const auto dialog = MakePreferencesDialog(preferences);
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog->preferences();
 }
 
 std::optional<qsizetype> RealDesktop::askChoice(const QString &title, const QString &text, const QStringList &choices)

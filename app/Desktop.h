@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/Preferences.h"
 #include "notifications/NotificationChoice.h"
 
 #include <QList>
@@ -43,6 +44,9 @@ public:
     virtual std::optional<QString> askRemark(const QString &remark) = 0;
     // The dialog 订阅网址; what it holds when the user chose 确定.
     virtual std::optional<Subscription> askSubscription() = 0;
+    // The dialog 设置 holding the preferences given; what it holds when the
+    // user chose 确定.
+    virtual std::optional<Preferences> askPreferences(const Preferences &preferences) = 0;
     // A modal list of choices, each plain text, the first chosen; the place
     // of the one the user chose, nothing when the user cancelled.
     virtual std::optional<qsizetype> askChoice(const QString &title, const QString &text,
@@ -84,6 +88,7 @@ public:
     bool askQuestion(const QString &text, const QString &title) override;
     std::optional<QString> askRemark(const QString &remark) override;
     std::optional<Subscription> askSubscription() override;
+    std::optional<Preferences> askPreferences(const Preferences &preferences) override;
     std::optional<qsizetype> askChoice(const QString &title, const QString &text, const QStringList &choices) override;
     std::optional<QString> askSaveFileName(const QString &title, const QString &suggestedPath,
                                            const QString &filter) override;

@@ -59,6 +59,40 @@ void DrawStar(QPainter *painter, const QRectF &box, const QColor &colour)
     painter->drawPath(star);
 }
 
+// The room a count of unread entries takes: a rounded box a little lower
+// than a line, so that the boxes of lines one below the other stay apart,
+// and a little room at its right, clear of the list's frame.
+QSize CountSize(const QFontMetrics &metrics, int count)
+{
+    const int height = metrics.height() - 2;
+    const int box = std::max(height, metrics.horizontalAdvance(QString::number(count)) + height * 2 / 3);
+    return {box + height / 4, height};
+}
+
+// The count in a rounded box in the palette's highlight colours, its right
+// edge at right, in the list's font (a line's own may be bold); on a
+// selected line, drawn on the highlight, the other way round. Returns where
+// the box begins.
+int DrawCount(QPainter *painter, const QStyleOptionViewItem &item, const QFont &font, int right, int count)
+{
+    const QSize size = CountSize(QFontMetrics(font), count);
+    const int room = size.height() / 4;
+    const QRect area = item.rect;
+    const QRectF box(right - size.width() + 1, area.top() + (area.height() - size.height()) / 2.0, size.width() - room,
+                     size.height());
+    const QPalette::ColorGroup group = GroupOf(item);
+    const bool selected = item.state & QStyle::State_Selected;
+    const QColor fill = item.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Highlight);
+    const QColor ink = item.palette.color(group, selected ? QPalette::Highlight : QPalette::HighlightedText);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(fill);
+    painter->drawRoundedRect(box, box.height() / 2, box.height() / 2);
+    painter->setPen(ink);
+    painter->setFont(font);
+    painter->drawText(box, Qt::AlignCenter, QString::number(count));
+    return int(box.left());
+}
+
 // The ranges within the first shown characters of a text.
 QList<QTextLayout::FormatRange> Highlights(const QList<TextRange> &ranges, qsizetype shown)
 {
@@ -139,6 +173,8 @@ void EntryLineDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         DrawStar(painter, dotBox.translated(cue, 0), ink);
     area.setLeft(area.left() + 2 * cue);
 
+    if (const int count = index.data(kUnreadCountRole).toInt(); count > 0)
+        area.setRight(DrawCount(painter, item, option.font, area.right(), count) - kGap);
     const QString detail = ShownText(index.data(kDetailRole).toString());
     if (!detail.isEmpty()) {
         const QFontMetrics metrics(option.font);
@@ -164,6 +200,8 @@ QSize EntryLineDelegate::sizeHint(const QStyleOptionViewItem &option, const QMod
         hint.setWidth(0);
     else
         hint.rwidth() += 2 * CueWidth(option.fontMetrics);
+    if (const int count = index.data(kUnreadCountRole).toInt(); count > 0)
+        hint.rwidth() += kGap + CountSize(option.fontMetrics, count).width();
     return hint;
 }
 

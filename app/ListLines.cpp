@@ -62,6 +62,7 @@ QVariant ListLines::data(const QModelIndex &index, int role) const
         return mark.waiting ? QApplication::style()->standardIcon(QStyle::SP_BrowserReload) : QVariant();
     case kUnreadCueRole: return mark.unread;
     case kStarCueRole: return mark.starred;
+    case kUnreadCountRole: return mark.unreadCount;
     default: return {};
     }
 }

@@ -8,8 +8,9 @@ namespace Tovrel {
 
 // What a line shows beside its text, which it never changes: drawn bold, a
 // description a screen reader gives (and a tooltip, when it has one), a
-// wait mark while the line's user is being checked, and an entry's cues
-// (EntryLineDelegate draws them).
+// wait mark while the line's user is being checked, and the cues of unread
+// and starred entries, and of how many are unread (EntryLineDelegate draws
+// them).
 struct LineMark {
     bool bold = false;
     QString description;
@@ -17,6 +18,7 @@ struct LineMark {
     bool waiting = false;
     bool unread = false;
     bool starred = false;
+    int unreadCount = 0;
 
     bool operator==(const LineMark &) const = default;
 };

@@ -20,15 +20,17 @@ struct Settings {
     // Certificates (PEM) trusted besides the system's: none in the program;
     // tests give their https servers'.
     QByteArray trustedCertificates{};
-    // Between the checks of every watched user; zero: only when asked.
+    // Between the checks of every watched user, unless the user sets
+    // another (设置); zero: only when asked, and none at start-up either.
     std::chrono::milliseconds checkInterval{0};
     // The read state's database (an empty path is one that could not be
     // found, which the user is told); none: no read state is kept at all.
     std::optional<QString> entryStorePath{};
     // What the store keeps: entries per feed, its size.
     StoreLimits storeLimits{};
-    // The file the windows keep what the user chose of them in (the archive
-    // window's size); empty: nothing is kept.
+    // The file the user's preferences (设置) and what the user chose of the
+    // windows (the archive window's size) are kept in; empty: nothing is
+    // kept, and the preferences are the defaults.
     QString preferencesPath{};
 
     static Settings fromBuild();

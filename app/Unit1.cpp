@@ -14,6 +14,7 @@
 #include "app/ListBox.h"
 #include "app/SingleInstance.h"
 #include "app/WindowPlacement.h"
+#include "app/WindowTexts.h"
 #include "core/Error.h"
 #include "core/SiteAddresses.h"
 #include "feed/EntryDisplay.h"
@@ -61,10 +62,9 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      XMLDocument1(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
-      XMLDocument2(FetchPolicy{settings.fetchTimeout, &fetchProgress, settings.trustedCertificates}),
       settings_(settings), desktop_(desktop), pageOwner_(WatchListIdentity(kWatchListFile))
 {
+    const PreferencesRead preferences = ReadPreferences(settings_.preferencesPath, Preferences::defaultsOf(settings_));
     setObjectName(QStringLiteral("Form1"));
     setCaption(settings_.InitialCaption);
     move(kDesignedPosition);
@@ -82,14 +82,22 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     createControls();
     model_ = new ReaderModel({settings_.FeedServiceHost, DefaultFeedAddress(settings_.SiteAddress),
                               FetchPolicy{settings_.fetchTimeout, nullptr, settings_.trustedCertificates},
-                              settings_.checkInterval, settings_.entryStorePath, settings_.storeLimits},
+                              preferences.preferences.checkInterval, settings_.entryStorePath, settings_.storeLimits,
+                              preferences.preferences.checkAtStart},
                              this);
+    applyPreferences(preferences.preferences);
     connectModel();
     connectCheck();
     PrepareForEngineViews(this);
     connectHandlers();
     connectArchive();
     guarded(&TForm1::FormCreate);
+    // Told over the window, once it is on screen: the program shows it
+    // before its event loop runs.
+    if (!preferences.problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem = preferences.problem] {
+            guarded([this, &problem] { desktop_.showNotice(problem, kInformation); });
+        });
 }
 
 TForm1::~TForm1()
@@ -253,6 +261,7 @@ void TForm1::connectHandlers()
     connect(Button2, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { guarded(&TForm1::Button3Click); });
     connectWatchCommands();
+    connectPreferences();
     connect(ListBox1, &ListBox::menuRequested, this, [this](int row) { guarded(&TForm1::showEntryListMenu, row); });
     connectZoomKeys();
 }

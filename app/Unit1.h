@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FetchProgress.h"
+#include "app/Preferences.h"
 #include "app/Settings.h"
 #include "feed/SharedState.h"
 #include "webview/BrowserEngine.h"
@@ -161,6 +162,17 @@ private:
     void tellNewEntries(const Notice &notice);
     void openNotifiedUser(const QString &feed);
 
+    // 设置 (Unit1Preferences.cpp): its dialog from the watch view's menu or
+    // Ctrl+, and what the user chose, kept and applied at once.
+    void connectPreferences();
+    void changePreferences();
+    // The check's interval and the proxy of the fetches from now on; whether
+    // new entries are notified.
+    void applyPreferences(const Preferences &preferences);
+    // How the window's own fetches go: within its time, through the
+    // user's proxy, the window waiting.
+    FetchPolicy windowFetchPolicy();
+
     // Shows what a listing of feed returned; false, showing nothing, for a
     // root other than "rss".
     bool showFeedListing(const QString &feed, const FeedListing &listing);
@@ -180,6 +192,7 @@ private:
 
     Settings settings_;
     Desktop &desktop_;
+    Preferences preferences_;
     // Whose page file the entry view's is: the watch list's, as the program
     // found it at start-up.
     QString pageOwner_;

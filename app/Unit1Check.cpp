@@ -50,6 +50,8 @@ void TForm1::checkEveryUser()
 
 void TForm1::tellNewEntries(const Notice &notice)
 {
+    if (!preferences_.notifyNewEntries)
+        return;
     const auto opening = [form = QPointer<TForm1>(this)](const QString &feed) {
         return [form, feed] {
             if (form)

@@ -1,5 +1,6 @@
 // What the window shows of the read state: the listed feed's unread entries
-// drawn bold, the watched users with unread entries or a failed check, and
+// drawn bold and with a dot, the watched users with unread entries (how
+// many, at the line's right) or a failed check, and
 // "全部标为已读". The model keeps the marks and says when they change; the
 // lines' texts never change.
 
@@ -25,13 +26,17 @@ LineMark EntryMark(const EntryMarks &marks)
 LineMark WatchMark(const WatchLineStatus &status)
 {
     const QString description = status.description();
-    return {status.unread > 0, description, description, status.checking};
+    const bool unread = status.unread > 0;
+    return {unread, description, description, status.checking, unread, false, status.unread};
 }
 
 } // namespace
 
 void TForm1::connectModel()
 {
+    // A watched user's line with unread entries has an entry list's cues,
+    // and says how many at its right.
+    ListBox2->setItemDelegate(new EntryLineDelegate(ListBox2));
     connect(model_, &ReaderModel::watchLineChanged, this, &TForm1::showWatchLine);
     connect(model_, &ReaderModel::listedLineChanged, this, &TForm1::showListedLine);
     connect(model_, &ReaderModel::listedMarksChanged, this, &TForm1::showListedLines);

@@ -49,7 +49,7 @@ void TForm1::subscribeToAddress()
         desktop_.showNotice(kAlreadyWatched, kInformation);
         return;
     }
-    const FetchPolicy policy{settings_.fetchTimeout, &fetchProgress, settings_.trustedCertificates};
+    const FetchPolicy policy = windowFetchPolicy();
     FeedAtAddress found = FetchFeedAtAddress(address, policy);
     if (!found.feed) {
         if (found.links.isEmpty()) {

@@ -1,6 +1,6 @@
 // The watch view's own commands: stop watching a user, change a remark,
 // subscribe to a blog by address (Ctrl+N, Unit1Subscribe.cpp), import and
-// export the list. A right click on a line, the Menu key or
+// export the list, and 设置 (Ctrl+,, Unit1Preferences.cpp). A right click on a line, the Menu key or
 // Shift+F10 offer them in a menu; Delete and F2 run the first two on the
 // current line. The watch list does the work and the view is filled again
 // from what it holds.
@@ -26,6 +26,10 @@ namespace {
 
 struct WatchCommandsText {
     Q_DECLARE_TR_FUNCTIONS(Tovrel::WatchCommands)
+};
+
+struct PreferencesText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::Preferences)
 };
 
 } // namespace
@@ -63,6 +67,8 @@ void TForm1::showWatchMenu(int row, QPoint globalPosition)
     menu.addAction(QStringLiteral("订阅网址…"), this, [this] { guarded(&TForm1::subscribeToAddress); });
     menu.addAction(QStringLiteral("导入关注列表…"), this, [this] { guarded(&TForm1::importWatchList); });
     menu.addAction(QStringLiteral("导出关注列表…"), this, [this] { guarded(&TForm1::exportWatchList); });
+    menu.addSeparator();
+    menu.addAction(PreferencesText::tr("Settings…"), this, [this] { guarded(&TForm1::changePreferences); });
     menu.exec(globalPosition);
 }
 

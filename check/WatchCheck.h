@@ -66,6 +66,9 @@ public:
     // Ends a running check at once: the feeds not checked yet stay so, and
     // onFinished is not called.
     void stop();
+    // The feeds fetched from now on go through proxy, those of a check
+    // under way that have not started too.
+    void setProxy(const ProxySetting &proxy) { policy_.proxy = proxy; }
 
     std::function<void(const WatchedFeed &)> onFeedStarted;
     std::function<void(const FeedCheck &)> onFeedChecked;

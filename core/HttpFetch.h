@@ -53,6 +53,8 @@ struct ProxySetting {
     // For a proxy that asks for them; the password is never shown.
     QString user{};
     QString password{};
+
+    bool operator==(const ProxySetting &) const = default;
 };
 
 struct FetchPolicy {

@@ -28,7 +28,6 @@ ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
     check_->onFinished = [this] { checkFinished(); };
-    checkTimer_.setInterval(options_.checkInterval);
     connect(&checkTimer_, &QTimer::timeout, this, &ReaderModel::checkEveryUser);
 }
 
@@ -199,11 +198,37 @@ bool ReaderModel::checking() const
 
 void ReaderModel::beginChecking()
 {
-    if (checkingBegun_ || options_.checkInterval <= std::chrono::milliseconds::zero())
+    if (checkingBegun_ || stopped_)
         return;
     checkingBegun_ = true;
-    checkEveryUser();
-    checkTimer_.start();
+    if (options_.checkAtStart)
+        checkEveryUser();
+    scheduleChecks();
+}
+
+void ReaderModel::setCheckInterval(std::chrono::milliseconds interval)
+{
+    options_.checkInterval = interval;
+    if (checkingBegun_)
+        scheduleChecks();
+}
+
+void ReaderModel::scheduleChecks()
+{
+    if (stopped_ || options_.checkInterval <= std::chrono::milliseconds::zero())
+        checkTimer_.stop();
+    else
+        checkTimer_.start(options_.checkInterval);
+}
+
+std::chrono::milliseconds ReaderModel::checkInterval() const
+{
+    return checkTimer_.isActive() ? checkTimer_.intervalAsDuration() : std::chrono::milliseconds::zero();
+}
+
+void ReaderModel::setProxy(const ProxySetting &proxy)
+{
+    check_->setProxy(proxy);
 }
 
 void ReaderModel::checkEveryUser()
@@ -238,8 +263,8 @@ void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named)
 
 void ReaderModel::stop()
 {
+    stopped_ = true; // no check begins or comes after this
     checkTimer_.stop();
-    checkingBegun_ = true; // no check begins after this
     if (check_->running()) {
         check_->stop();
         for (auto status = status_.begin(); status != status_.end(); ++status)

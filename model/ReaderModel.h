@@ -41,6 +41,8 @@ struct ReaderOptions {
     // found, which the user is told); none: no read state is kept at all.
     std::optional<QString> entryStorePath;
     StoreLimits storeLimits{};
+    // Whether checking begins with a check of every watched user.
+    bool checkAtStart = true;
 };
 
 // The reader's state beside the window: which entries of which feeds are
@@ -96,9 +98,16 @@ public:
     QList<std::pair<QString, QString>> watchedFeeds() const;
 
     bool checking() const;
-    // The first check, once the window is on screen, and a check every
-    // interval after; once only.
+    // Once the window is on screen: the first check, when the options ask
+    // for one, and a check every interval after; once only.
     void beginChecking();
+    // The checks come every interval from now on (zero: only when asked),
+    // the first an interval from now, once checking has begun.
+    void setCheckInterval(std::chrono::milliseconds interval);
+    // What the checks to come are timed by; zero while none is.
+    std::chrono::milliseconds checkInterval() const;
+    // The check's fetches from now on go through proxy.
+    void setProxy(const ProxySetting &proxy);
     // Checks every watched user now, unless a check runs.
     void checkEveryUser();
     // Checks the user of one watch line now, unless a check runs.
@@ -147,6 +156,8 @@ private:
     void feedStarted(const WatchedFeed &feed);
     void feedChecked(const FeedCheck &check);
     void checkFinished();
+    // Times the checks to come as the options say, from now.
+    void scheduleChecks();
     Recorded record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
                     QList<ListedEntry> *listed = nullptr);
     // Applies what a mark of an entry answered: its marks where it is
@@ -160,6 +171,7 @@ private:
     bool unavailableTold_ = false;
     std::unique_ptr<WatchCheck> check_;
     bool checkingBegun_ = false;
+    bool stopped_ = false;
     QTimer checkTimer_;
 
     QList<QString> lineFeeds_; // by line; empty for a line that is no user's

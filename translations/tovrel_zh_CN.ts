@@ -670,6 +670,115 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::Preferences</name>
+    <message>
+        <source>check interval</source>
+        <translation>检查间隔</translation>
+    </message>
+    <message>
+        <source>check at start-up</source>
+        <translation>启动时检查</translation>
+    </message>
+    <message>
+        <source>notify of new entries</source>
+        <translation>新日志通知</translation>
+    </message>
+    <message>
+        <source>proxy</source>
+        <translation>代理</translation>
+    </message>
+    <message>
+        <source>proxy host</source>
+        <translation>代理主机</translation>
+    </message>
+    <message>
+        <source>proxy port</source>
+        <translation>代理端口</translation>
+    </message>
+    <message>
+        <source>proxy user name</source>
+        <translation>代理用户名</translation>
+    </message>
+    <message>
+        <source>proxy password</source>
+        <translation>代理密码</translation>
+    </message>
+    <message>
+        <source>These settings in %1 could not be used and are back to their defaults:
+%2</source>
+        <translation>设置文件 %1 中以下设置的值无法使用，已恢复为默认值：
+%2</translation>
+    </message>
+    <message>
+        <source>the settings could not be written</source>
+        <translation>无法写入设置</translation>
+    </message>
+    <message>
+        <source>Check at start-up</source>
+        <translation>启动时检查</translation>
+    </message>
+    <message>
+        <source>Notify of new entries</source>
+        <translation>新日志通知</translation>
+    </message>
+    <message>
+        <source>Use the system proxy</source>
+        <translation>使用系统代理</translation>
+    </message>
+    <message>
+        <source>No proxy</source>
+        <translation>不使用代理</translation>
+    </message>
+    <message>
+        <source>Manual</source>
+        <translation>手动</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
+    </message>
+    <message>
+        <source>Not on a timer</source>
+        <translation>不定时检查</translation>
+    </message>
+    <message>
+        <source>Checks</source>
+        <translation>检查更新</translation>
+    </message>
+    <message>
+        <source>Check every (minutes):</source>
+        <translation>检查间隔（分钟）：</translation>
+    </message>
+    <message>
+        <source>Proxy</source>
+        <translation>代理</translation>
+    </message>
+    <message>
+        <source>Host:</source>
+        <translation>主机：</translation>
+    </message>
+    <message>
+        <source>Port:</source>
+        <translation>端口：</translation>
+    </message>
+    <message>
+        <source>User name:</source>
+        <translation>用户名：</translation>
+    </message>
+    <message>
+        <source>Password:</source>
+        <translation>密码：</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>设置…</translation>
+    </message>
+    <message>
+        <source>The settings file %1 was damaged: the settings that could not be read from it are back to their defaults.</source>
+        <translation>设置文件 %1 已损坏：其中无法读取的设置已恢复为默认值。</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::SingleInstance</name>
     <message>
         <source>There is no runtime folder for the lock that keeps a second copy of the program off the watch list</source>

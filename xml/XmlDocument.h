@@ -16,6 +16,8 @@ class XmlDocument {
 public:
     // fetchPolicy is how loading by address waits.
     explicit XmlDocument(FetchPolicy fetchPolicy = {}) : fetchPolicy_(fetchPolicy) {}
+    // How the loads from now on fetch: the user may choose another proxy.
+    void setFetchPolicy(const FetchPolicy &fetchPolicy) { fetchPolicy_ = fetchPolicy; }
 
     void Load(const QString &address);
     // Records the file name for Save() and loads the document from it, to

@@ -5,6 +5,7 @@
 
 #include "MenuDriver.h"
 #include "WindowFixture.h"
+#include "app/EntryLineDelegate.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -45,6 +46,18 @@ QStringList Descriptions(ListBox *list)
             said << line->text(QAccessible::Description);
     }
     return said;
+}
+
+// The count each line draws at its right, and whether it has the dot of
+// unread entries before its text.
+QList<std::pair<int, bool>> Cues(const ListBox *list)
+{
+    QList<std::pair<int, bool>> cues;
+    for (int row = 0; row < list->count(); ++row) {
+        const QModelIndex line = list->model()->index(row, 0);
+        cues.append({line.data(kUnreadCountRole).toInt(), line.data(kUnreadCueRole).toBool()});
+    }
+    return cues;
 }
 
 QStringList ToolTips(const ListBox *list)
@@ -88,17 +101,22 @@ private slots:
     }
 
     // A watched user's line is bold while the user's feed has unread entries,
-    // and says how many; its text stays "Name(num)".
+    // has the dot of unread entries, and says how many, drawn at its right
+    // by the entry lines' delegate; its text stays "Name(num)".
     void watchLinesCountUnreadEntries()
     {
         Reader f;
         TForm1 &form = f.open();
+        QVERIFY(dynamic_cast<EntryLineDelegate *>(form.ListBox2->itemDelegate()));
         QCOMPARE(BoldLines(form.ListBox2), (QList<bool>{false, false}));
+        QCOMPARE(Cues(form.ListBox2), (QList<std::pair<int, bool>>{{0, false}, {0, false}}));
         ClickLine(form.ListBox2, 0);
         QCOMPARE(BoldLines(form.ListBox2), (QList<bool>{true, false}));
+        QCOMPARE(Cues(form.ListBox2), (QList<std::pair<int, bool>>{{3, true}, {0, false}}));
         QCOMPARE(Descriptions(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
         QCOMPARE(ToolTips(form.ListBox2), (QStringList{QStringLiteral("3 篇未读"), QString()}));
         ClickLine(form.ListBox1, 2);
+        QCOMPARE(Cues(form.ListBox2), (QList<std::pair<int, bool>>{{2, true}, {0, false}}));
         QCOMPARE(Descriptions(form.ListBox2), (QStringList{QStringLiteral("2 篇未读"), QString()}));
         QCOMPARE(form.ListBox2->lines(), (QStringList{"甲(101)", "乙(102)"}));
     }

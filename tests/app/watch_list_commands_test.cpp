@@ -35,6 +35,11 @@ const QString kImport = QStringLiteral("导入关注列表…");
 const QString kSubscribe = QStringLiteral("订阅网址…");
 const QString kCheckAll = QStringLiteral("检查全部");
 const QString kExport = QStringLiteral("导出关注列表…");
+// In the language the test speaks.
+QString SettingsItem()
+{
+    return QCoreApplication::translate("Tovrel::Preferences", "Settings…");
+}
 
 Box Question(const QString &line)
 {
@@ -446,8 +451,11 @@ private slots:
                                                   kCheckAll,
                                                   kSubscribe,
                                                   kImport,
-                                                  kExport};
-        QTest::newRow("below the last line") << -1 << QStringList{kCheckAll, kSubscribe, kImport, kExport};
+                                                  kExport,
+                                                  "",
+                                                  SettingsItem()};
+        QTest::newRow("below the last line")
+            << -1 << QStringList{kCheckAll, kSubscribe, kImport, kExport, "", SettingsItem()};
     }
     // Each item is named for a screen reader; the right click makes its
     // line current, so that the menu acts on the line highlighted, and runs
@@ -503,7 +511,7 @@ private slots:
         QTest::keyClick(form.ListBox2, Qt::Key_Delete);
         QTest::keyClick(form.ListBox2, Qt::Key_F2);
         const MenuSeen seen = UseMenu([&] { QTest::keyClick(form.ListBox2, Qt::Key_Menu); }, {});
-        QCOMPARE(seen.items, (QStringList{kCheckAll, kSubscribe, kImport, kExport}));
+        QCOMPARE(seen.items, (QStringList{kCheckAll, kSubscribe, kImport, kExport, "", SettingsItem()}));
         QCOMPARE(f.desktop.boxes, QList<Box>());
         QCOMPARE(f.desktop.remarksAsked, QStringList());
     }

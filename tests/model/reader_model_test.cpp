@@ -26,10 +26,14 @@ const QByteArray kThreeUsers = "<list><qq><Name>甲</Name><num>101</num></qq><qq
 // feeds.
 struct ModelFixture {
     explicit ModelFixture(const QByteArray &listXml = kThreeUsers,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(0))
-        : workspace(listXml),
-          model(ReaderOptions{server.host(), DefaultFeedAddress(server.host()), FetchPolicy{std::chrono::seconds(30)},
-                              interval, stateFolder.filePath(QStringLiteral("entries.sqlite"))})
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(0), bool checkAtStart = true)
+        : workspace(listXml), model(ReaderOptions{server.host(),
+                                                  DefaultFeedAddress(server.host()),
+                                                  FetchPolicy{std::chrono::seconds(30)},
+                                                  interval,
+                                                  stateFolder.filePath(QStringLiteral("entries.sqlite")),
+                                                  {},
+                                                  checkAtStart})
     {
         XmlDocument document;
         SharedState state;
@@ -296,6 +300,37 @@ private slots:
         f.model.beginChecking();
         QTest::qWait(300);
         QCOMPARE(int(f.server.requests().size()), requests);
+    }
+
+    // The checks to come are timed by the interval given last, from once
+    // checking has begun until it stops; the first check comes at the
+    // beginning only when asked for.
+    void theSchedule_data()
+    {
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<int>("before"); // minutes
+        QTest::addColumn<int>("after");
+        QTest::newRow("a check at the beginning, then every 30 minutes, then every 5") << true << 30 << 5;
+        QTest::newRow("none at the beginning, then every 30 minutes, then none") << false << 30 << 0;
+        QTest::newRow("none on a timer, then every 7 minutes") << true << 0 << 7;
+    }
+    void theSchedule()
+    {
+        using std::chrono::minutes;
+        QFETCH(bool, atStart);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        ModelFixture f(kThreeUsers, minutes(before), atStart);
+        QCOMPARE(f.model.checkInterval(), minutes(0));
+        f.model.beginChecking();
+        QCOMPARE(f.model.checking(), atStart);
+        QCOMPARE(f.model.checkInterval(), minutes(before));
+        f.model.setCheckInterval(minutes(after));
+        QCOMPARE(f.model.checkInterval(), minutes(after));
+        f.model.stop();
+        f.model.setCheckInterval(minutes(before));
+        QCOMPARE(f.model.checkInterval(), minutes(0));
+        QVERIFY(!f.model.checking());
     }
 
     // A store that cannot be kept is told once; a store not asked for never.

@@ -53,7 +53,9 @@ public:
     QList<std::optional<QString>> fileAnswers;   // for save and open dialogs alike
     QStringList remarksAsked;                    // the remark each rename dialog held
     QList<std::optional<Tovrel::Subscription>> subscriptionAnswers;
-    QList<std::optional<qsizetype>> choiceAnswers; // the place chosen
+    QList<std::optional<Tovrel::Preferences>> preferencesAnswers; // what 设置 holds when 确定 is chosen
+    QList<Tovrel::Preferences> preferencesAsked;                  // what each 设置 dialog held
+    QList<std::optional<qsizetype>> choiceAnswers;                // the place chosen
     QList<QStringList> choicesAsked;
     QList<FileDialogAsked> fileDialogs;
 
@@ -88,6 +90,11 @@ public:
     std::optional<Tovrel::Subscription> askSubscription() override
     {
         return subscriptionAnswers.isEmpty() ? std::nullopt : subscriptionAnswers.takeFirst();
+    }
+    std::optional<Tovrel::Preferences> askPreferences(const Tovrel::Preferences &preferences) override
+    {
+        preferencesAsked.append(preferences);
+        return preferencesAnswers.isEmpty() ? std::nullopt : preferencesAnswers.takeFirst();
     }
     std::optional<qsizetype> askChoice(const QString &, const QString &, const QStringList &choices) override
     {
