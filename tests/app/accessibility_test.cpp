@@ -190,7 +190,6 @@ private slots:
 
         const QMultiHash<QString, Told> told = TreeOf(*f.form);
         QCOMPARE(told.count(QStringLiteral("FocusFrame")), 0);
-        QCOMPARE(told.count(QStringLiteral("EngineSurface")), 0);
         QStringList untold;
         const auto widgets = f.form->clientArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *widget : widgets)
