@@ -8,6 +8,8 @@
 #include "bench/Report.h"
 #include "bench/TimedStart.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <cmath>
 #include <stdexcept>
 
@@ -22,7 +24,15 @@ constexpr std::chrono::milliseconds kFeedDelay{2000};
 constexpr int kLargeFeedEntries = 100000;
 
 // The programs that take turns, in the order of the table.
-enum Program { Ours, NoEngine, Plain, Slow, Large, kPrograms };
+enum Program { Ours, NoEngine, Plain, Slow, Large, ScreenReader, kPrograms };
+
+// Whether the desktop's accessibility bus is there to tell screen readers
+// of the program's windows (scripts/bench starts one where it can).
+bool AccessibilityBus()
+{
+    const QDBusConnectionInterface *bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.a11y.Bus"));
+}
 
 } // namespace
 
@@ -39,6 +49,7 @@ void MeasureStartup(Bench &bench)
         {.host = {}, .entries = kEntries, .plainWindow = true},
         {slowServer.host(), kEntries, true},
         {largeServer.host(), kLargeFeedEntries, true},
+        {.host = server.host(), .entries = kEntries, .engine = true, .screenReader = true},
     };
     const char *const names[kPrograms] = {
         "ours (20 entries listed)",
@@ -46,16 +57,21 @@ void MeasureStartup(Bench &bench)
         "(b) a plain window of the same controls",
         "ours, the feed answering after 2000 ms",
         "ours, a feed of 100 000 entries",
+        "ours, a screen reader listening",
     };
+    // Without an accessibility bus no screen reader could listen.
+    const bool accessibility = AccessibilityBus();
+    const int taking = accessibility ? kPrograms : ScreenReader;
     std::vector<Started> starts[kPrograms]; // the warm-up round's too
     std::vector<double> firstMapOverPlain, firstMapOverNoEngine, shownOverNoEngine, slowOverDelayed;
+    std::vector<double> readerFirstMapOverPlain, readerOverOurs, readerHomeOverOurs;
     const auto delay = double(kFeedDelay.count());
     // A warm-up round, then each round starting with another program, so
     // that none always follows the same one.
     for (int round = -1; round < bench.options().rounds; ++round) {
         Started started[kPrograms];
-        for (int turn = 0; turn < kPrograms; ++turn) {
-            const int which = (round + kPrograms + turn) % kPrograms;
+        for (int turn = 0; turn < taking; ++turn) {
+            const int which = (round + taking + turn) % taking;
             started[which] = TimedStart(programs[which], watcher);
             starts[which].push_back(started[which]);
         }
@@ -67,6 +83,11 @@ void MeasureStartup(Bench &bench)
         firstMapOverNoEngine.push_back(started[Ours].maps.firstMapMs / started[NoEngine].maps.firstMapMs);
         shownOverNoEngine.push_back(started[Ours].shown / started[NoEngine].shown);
         slowOverDelayed.push_back(started[Slow].shown / (delay + started[NoEngine].shown));
+        if (accessibility) {
+            readerFirstMapOverPlain.push_back(started[ScreenReader].maps.firstMapMs / started[Plain].maps.firstMapMs);
+            readerOverOurs.push_back(started[ScreenReader].maps.firstMapMs / started[Ours].maps.firstMapMs);
+            readerHomeOverOurs.push_back(started[ScreenReader].home / started[Ours].home);
+        }
     }
 
     Report::Table shown("Start-up on the display: from the process's start to the window on screen, ms",
@@ -76,7 +97,7 @@ void MeasureStartup(Bench &bench)
     // after its first window.
     bool steady = true;
     double unseenMost = 0;
-    for (int which = 0; which < kPrograms; ++which) {
+    for (int which = 0; which < taking; ++which) {
         std::vector<double> firstMap, shownAt, home, unseen, windows, maps, unmaps;
         for (const Started &started : starts[which]) {
             firstMap.push_back(started.maps.firstMapMs);
@@ -107,6 +128,16 @@ void MeasureStartup(Bench &bench)
         {"ours / (a), shown", Report::Spread(shownOverNoEngine, 2), Report::Goal(Median(shownOverNoEngine), 1.5)});
     ratios.row({"ours with the slow feed / (delay + (a)), shown", Report::Spread(slowOverDelayed, 2),
                 Report::Goal(Median(slowOverDelayed), 1.1)});
+    if (accessibility) {
+        ratios.row({"ours, a screen reader listening / (b), first map", Report::Spread(readerFirstMapOverPlain, 2),
+                    Report::Goal(Median(readerFirstMapOverPlain), 1.5)});
+        ratios.row({"ours, a screen reader listening / ours, first map", Report::Spread(readerOverOurs, 2),
+                    "for information"});
+        ratios.row({"ours, a screen reader listening / ours, home page loaded", Report::Spread(readerHomeOverOurs, 2),
+                    "for information"});
+    } else {
+        ratios.row({"ours, a screen reader listening", "", "not measured: no accessibility bus (at-spi2-core)"});
+    }
     ratios.row({"windows mapped twice, or the last one withdrawn", "",
                 steady ? "goal none in any start: met" : "goal none in any start: MISSED"});
     ratios.row(
@@ -125,6 +156,9 @@ void MeasureStartup(Bench &bench)
         "ours with the slow feed: the default feed answers after the delay; against the delay plus (a).",
         "  The fetch's progress window shows after 800 ms, so two windows are mapped.",
         "ours with a feed of 100 000 entries: its fetch and listing take seconds; its progress window too.",
+        "ours, a screen reader listening: Qt tells the desktop's accessibility bus (at-spi2-core) of the",
+        "  window, as it does once a screen reader runs (QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1), and the",
+        "  browser engine builds its pages' accessibility trees; the others start with the bus there too.",
         "home page loaded: when the lower view's page has loaded (the engine is ready), for information.",
         "first map: when the X server told the benchmark's own client (MapNotify on the root window) that",
         "  a top-level window of the program's process (_NET_WM_PID) was mapped, timed as it arrived.",

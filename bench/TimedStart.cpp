@@ -20,7 +20,11 @@ Started TimedStart(const StartUp &startUp, MapWatcher &watcher)
     watcher.begin();
     QElapsedTimer timer;
     timer.start();
-    ChildProcess child(BenchProgram(program), arguments, startUp.folder);
+    // Qt tells the accessibility bus of the program's windows, as it does
+    // once a screen reader runs, whatever the bus says of screen readers.
+    const QStringList environment =
+        startUp.screenReader ? QStringList{QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1")} : QStringList();
+    ChildProcess child(BenchProgram(program), arguments, startUp.folder, environment);
     Started started;
     const QByteArray shown = child.readLine(60000);
     started.shown = MillisecondsSince(timer);

@@ -18,6 +18,8 @@ struct StartUp {
     QString folder{};               // where it runs; the benchmark's working folder when empty
     std::optional<QString> store{}; // its read-state store; none when not given
     bool plainWindow = false;
+    // Started as a screen reader finds it on the desktop's accessibility bus.
+    bool screenReader = false;
 };
 
 struct Started {
