@@ -11,7 +11,6 @@ namespace Tovrel {
 
 void PrepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     // On Linux the browser engine tells screen readers what a page holds
     // only when asked to by this variable: without it the entry and the home
     // page are empty documents to them. The engine builds that tree only

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QPluginLoader>
 #include <QProcessEnvironment>
 
@@ -26,6 +27,44 @@ QString ModulePath()
     if (!named.isEmpty())
         return named;
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TOVREL_ENGINE_MODULE));
+}
+
+// The browser views draw in software and share no OpenGL context with the
+// window (webview/WebEngine.cpp). Qt WebEngine 6.4 reads that context to
+// describe its graphics set-up as it starts, a message it logs unless told
+// not to, and crashes without one: that message stays off, whatever the
+// logging rules say.
+QLoggingCategory::CategoryFilter rulesBefore = nullptr;
+
+void KeepGraphicsSetUpUntold(QLoggingCategory *category)
+{
+    // Called for every category there is as it is installed, before the
+    // rules it takes over are known: those categories keep their state.
+    if (rulesBefore)
+        rulesBefore(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0)
+        category->setEnabled(QtInfoMsg, false);
+}
+
+// Without that context, Qt WebEngine also warns, as its module loads, that
+// it has none, and, as it first draws, that it draws without one: both are
+// as meant here, and are not passed on.
+QtMessageHandler handlerBefore = nullptr;
+
+void PassOnAllButGraphicsWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
+            || message.trimmed() == QLatin1String("No suitable graphics backend found")))
+        return;
+    handlerBefore(type, context, message);
+}
+
+bool QuietenEngineGraphics()
+{
+    rulesBefore = QLoggingCategory::installFilter(KeepGraphicsSetUpUntold);
+    handlerBefore = qInstallMessageHandler(PassOnAllButGraphicsWarnings);
+    return true;
 }
 
 } // namespace
@@ -57,6 +96,8 @@ BrowserEngine &LoadBrowserEngine()
         // The engine is not unloaded while the program runs.
         loader.setLoadHints(QLibrary::PreventUnloadHint);
     }
+    // Once, however often the module fails to load.
+    [[maybe_unused]] static const bool quietened = QuietenEngineGraphics();
     auto *engine = qobject_cast<BrowserEngine *>(loader.instance());
     if (!engine)
         throw Error(Error::Kind::File,

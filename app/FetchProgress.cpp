@@ -80,6 +80,8 @@ QWidget *FetchProgress::progressWindow() const
 
 void FetchProgress::fetchStarted(const QString &address, const std::function<void()> &cancel)
 {
+    if (holding_)
+        endProgressWindow();
     address_ = address;
     cancel_ = cancel;
     received_ = 0;
@@ -100,13 +102,27 @@ void FetchProgress::fetchProgress(qint64 received, qint64 total)
 void FetchProgress::fetchEnded()
 {
     delay_.stop();
-    delete dialog_.data();
-    qApp->removeEventFilter(this);
-    QApplication::restoreOverrideCursor();
     cancel_ = nullptr;
+    // A progress window of its own was shown before the main window (at
+    // start-up), and the listing of what was fetched may take seconds more:
+    // it stays, and the program looks busy, until another of its windows is
+    // on screen (the main window, or a box), so that the program never
+    // vanishes from the screen meanwhile.
+    if (dialog_ && dialog_->isVisible() && !dialog_->parentWidget())
+        holding_ = true;
+    else
+        endProgressWindow();
     // The handler that waited goes on first.
     if (!afterFetch_.isEmpty())
         QTimer::singleShot(0, this, &FetchProgress::runAfterFetch);
+}
+
+void FetchProgress::endProgressWindow()
+{
+    holding_ = false;
+    delete dialog_.data();
+    qApp->removeEventFilter(this);
+    QApplication::restoreOverrideCursor();
 }
 
 void FetchProgress::showProgressWindow()
@@ -142,8 +158,16 @@ bool FetchProgress::belongsToProgressWindow(QObject *object) const
 
 bool FetchProgress::eventFilter(QObject *watched, QEvent *event)
 {
-    if (IsUserInput(event->type()) && !belongsToProgressWindow(watched))
+    if (fetching() && IsUserInput(event->type()) && !belongsToProgressWindow(watched))
         return true;
+    // Another window's first frame is drawn as its exposure is handled:
+    // the progress window goes once that frame is out, not before.
+    if (holding_ && event->type() == QEvent::Expose && !belongsToProgressWindow(watched))
+        if (const auto *exposed = qobject_cast<QWindow *>(watched); exposed && exposed->isExposed())
+            QTimer::singleShot(0, this, [this] {
+                if (holding_)
+                    endProgressWindow();
+            });
     return QObject::eventFilter(watched, event);
 }
 

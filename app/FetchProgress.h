@@ -19,7 +19,9 @@ class FetchProgressDialog;
 // and shows a wait cursor; a fetch still waiting after kProgressDelay shows
 // a small progress window over the main window's place, naming the address,
 // with a cancel button (Esc cancels too). A cancelled fetch ends its handler
-// silently. Closing the main window meanwhile cancels the fetch too.
+// silently. Closing the main window meanwhile cancels the fetch too. A
+// progress window shown before the main window (at start-up) stays until
+// another window of the program is on screen.
 class FetchProgress : public QObject, public FetchWatcher {
 public:
     // Short enough that a stalled network shows at once, long enough that
@@ -50,6 +52,8 @@ protected:
 
 private:
     void showProgressWindow();
+    // Ends the progress window, the wait cursor and the filtering of input.
+    void endProgressWindow();
     bool belongsToProgressWindow(QObject *object) const;
     void runAfterFetch();
 
@@ -60,6 +64,8 @@ private:
     qint64 total_ = -1;
     QTimer delay_;
     QPointer<FetchProgressDialog> dialog_;
+    // The fetch has ended, its progress window still shown.
+    bool holding_ = false;
     QList<std::function<void()>> afterFetch_;
 };
 

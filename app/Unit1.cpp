@@ -7,7 +7,6 @@
 #include "app/ClientArea.h"
 #include "app/Desktop.h"
 #include "app/EngineLoader.h"
-#include "app/EngineSurface.h"
 #include "app/ErrorGuard.h"
 #include "app/FocusFrame.h"
 #include "app/InputMethod.h"
@@ -88,7 +87,6 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     applyPreferences(preferences.preferences);
     connectModel();
     connectCheck();
-    PrepareForEngineViews(this);
     connectHandlers();
     connectArchive();
     guarded(&TForm1::FormCreate);

@@ -6,12 +6,15 @@
 
 namespace Tovrel {
 
-ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder)
+ChildProcess::ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder,
+                           const QStringList &environment)
     : name_(program.section(QLatin1Char('/'), -1))
 {
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!workingFolder.isEmpty())
         process_.setWorkingDirectory(workingFolder);
+    if (!environment.isEmpty())
+        process_.setEnvironment(QProcess::systemEnvironment() + environment);
     process_.start(program, arguments);
     if (!process_.waitForStarted())
         throw std::runtime_error("cannot start " + program.toStdString() + ": " + process_.errorString().toStdString());

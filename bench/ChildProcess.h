@@ -11,8 +11,10 @@ namespace Tovrel {
 // goes to the driver's. Closing its input asks it to end.
 class ChildProcess {
 public:
-    // In workingFolder when one is given, else in the driver's.
-    ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder = {});
+    // In workingFolder when one is given, else in the driver's; with the
+    // driver's environment and the variables of environment ("NAME=value").
+    ChildProcess(const QString &program, const QStringList &arguments, const QString &workingFolder = {},
+                 const QStringList &environment = {});
     // Ends it as finish() does, killing it when it does not end in time.
     ~ChildProcess();
     ChildProcess(const ChildProcess &) = delete;

@@ -1,7 +1,5 @@
 #include "bench/CommandInput.h"
 
-#include "TestServer.h"
-
 #include <QCoreApplication>
 #include <cstdio>
 #include <unistd.h>
@@ -40,13 +38,6 @@ void Answer(const QByteArray &line)
 {
     std::printf("%s\n", line.constData());
     std::fflush(stdout);
-}
-
-int ServeUntilInputEnds(const TestServer &server)
-{
-    const CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });
-    Answer(server.host().toLatin1());
-    return QCoreApplication::exec();
 }
 
 } // namespace Tovrel

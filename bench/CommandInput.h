@@ -4,8 +4,6 @@
 #include <QSocketNotifier>
 #include <functional>
 
-class TestServer;
-
 namespace Tovrel {
 
 // Reads the commands a benchmark child gets from the driver on its standard
@@ -26,9 +24,5 @@ private:
 
 // Writes a line of the child's answer to the driver.
 void Answer(const QByteArray &line);
-
-// A child that only serves: prints "HOST:PORT" of the server, then runs
-// until its standard input closes. Returns the exit status.
-int ServeUntilInputEnds(const TestServer &server);
 
 } // namespace Tovrel

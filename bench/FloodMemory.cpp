@@ -111,11 +111,15 @@ const FloodCase kCases[] = {
     {"100 000 ordinary entries, 64 MB", [] { return Xml(GenerateFeed(100'000)); }},
 };
 
+// The server's process: prints "HOST:PORT", then serves until its standard
+// input closes.
 int Serve(int index)
 {
     TestServer server;
     server.route(QStringLiteral("/feed"), kCases[index].reply());
-    return ServeUntilInputEnds(server);
+    const CommandInput input([](const QByteArray &) {}, [] { QCoreApplication::quit(); });
+    Answer(server.host().toLatin1());
+    return QCoreApplication::exec();
 }
 
 // Notes when the body's first byte comes.

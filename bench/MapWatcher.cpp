@@ -1,7 +1,9 @@
 #include "bench/MapWatcher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -15,6 +17,11 @@ constexpr uint32_t kStop = 2;
 
 template <typename Reply>
 using Owned = std::unique_ptr<Reply, decltype(&std::free)>;
+
+double Since(std::chrono::steady_clock::time_point begun)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+}
 
 } // namespace
 
@@ -70,17 +77,26 @@ WindowMaps MapWatcher::mapsOf(qint64 pid)
         throw std::runtime_error("the display did not pass on the benchmark's own message");
     WindowMaps maps;
     std::set<xcb_window_t> windows;
+    std::set<xcb_window_t> mapped;
+    std::optional<double> unseenSince;
     for (const Seen &event : seen_) {
         if (event.pid != pid)
             continue;
         if (!event.mapped) {
             ++maps.unmaps;
+            if (mapped.erase(event.window) && mapped.empty())
+                unseenSince = event.ms;
             continue;
         }
         if (maps.maps++ == 0)
             maps.firstMapMs = event.ms;
         windows.insert(event.window);
+        mapped.insert(event.window);
+        if (unseenSince)
+            maps.unseenMs = std::max(maps.unseenMs, event.ms - *std::exchange(unseenSince, std::nullopt));
     }
+    if (unseenSince)
+        maps.unseenMs = std::max(maps.unseenMs, Since(begun_) - *unseenSince);
     maps.windows = int(windows.size());
     return maps;
 }

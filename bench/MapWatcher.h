@@ -17,6 +17,10 @@ struct WindowMaps {
     int maps = 0;
     int unmaps = 0;
     double firstMapMs = 0; // from begin() to the first map; 0 without one
+    // The longest time, after the first map, that none of its windows was
+    // mapped (one withdrawn before the next one came): nothing of the
+    // program was on screen then.
+    double unseenMs = 0;
 };
 
 // A client of the display of the benchmark's own, told by the X server of

@@ -5,9 +5,10 @@
 //   "home ok"       once the home page view has loaded (the engine is ready),
 // then waits for its input to end, and exits; "failed <reason>" instead when
 // a message box was shown or the feed was not listed. With no-engine the
-// browser engine is never loaded, and "shown" is the last line. With STORE it keeps its read state
-// there; without, it keeps none. Each line goes out once the display server
-// has done all the window asked of it before (MapWatcher.h).
+// browser engine is never loaded, and "shown" is the last line. With STORE
+// it keeps its read state there; without, it keeps none. Each line goes out
+// once the display server has done all the window asked of it before
+// (FirstFrame.h).
 //
 // Usage: tovrel_bench_startup HOST:PORT ENTRIES engine|no-engine [STORE]
 
@@ -20,57 +21,14 @@
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
 #include "bench/CommandInput.h"
+#include "bench/FirstFrame.h"
 
 #include <QApplication>
-#include <QWindow>
-#include <cstdlib>
-#include <functional>
 #include <optional>
-#include <xcb/xcb.h>
 
 namespace Tovrel {
 
 namespace {
-
-// A round trip to the display server first: every request the window sent
-// before has been done once the benchmark reads the line.
-void AnswerOnDisplay(const QByteArray &line)
-{
-    if (const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *connection = x11->connection();
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-    Answer(line);
-}
-
-// Calls shown once, when a window is on screen: exposed, and its first
-// frame drawn and sent. The window's first paint event is seen before the
-// window handles it; Qt paints every widget of that frame and sends it in
-// one go, so a call queued from there runs after the frame went out and
-// before anything the paint itself queued (the window queues the browser
-// engine's start from its first paint).
-class FirstFrame : public QObject {
-public:
-    FirstFrame(QWidget &window, std::function<void()> shown) : window_(window), shown_(std::move(shown))
-    {
-        window_.installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == &window_ && event->type() == QEvent::Paint && window_.windowHandle()
-            && window_.windowHandle()->isExposed()) {
-            window_.removeEventFilter(this);
-            QMetaObject::invokeMethod(this, shown_, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget &window_;
-    std::function<void()> shown_;
-};
 
 int StartUp(QApplication &application, const QString &serverHost, int entries, bool engine,
             const std::optional<QString> &store)

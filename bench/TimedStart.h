@@ -9,13 +9,17 @@
 namespace Tovrel {
 
 // A start of the program as the start-up figures take it
-// (tovrel_bench_startup, StartupMain.cpp).
+// (tovrel_bench_startup, StartupMain.cpp), or of their floor, a plain
+// window of the same controls (tovrel_bench_plain_window, PlainWindowMain.cpp).
 struct StartUp {
-    QString host;
+    QString host; // none for the plain window
     int entries = 0;
     bool engine = false;
     QString folder{};               // where it runs; the benchmark's working folder when empty
     std::optional<QString> store{}; // its read-state store; none when not given
+    bool plainWindow = false;
+    // Started as a screen reader finds it on the desktop's accessibility bus.
+    bool screenReader = false;
 };
 
 struct Started {
@@ -24,7 +28,7 @@ struct Started {
     WindowMaps maps;   // up to the program's last line
 };
 
-// Times a fresh tovrel_bench_startup from just before its process starts to
+// Times a fresh start-up program from just before its process starts to
 // its line saying the window is on screen and, with the engine, to its line
 // saying the home page has loaded; the watcher counts its windows' maps
 // meanwhile.

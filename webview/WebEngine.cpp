@@ -6,6 +6,7 @@
 #include "webview/WebView.h"
 
 #include <QObject>
+#include <QQuickWindow>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -54,6 +55,19 @@ class WebEngine : public QObject, public BrowserEngine {
     Q_INTERFACES(Tovrel::BrowserEngine)
 
 public:
+    WebEngine()
+    {
+        // The views draw their pages with the scene graph's software
+        // renderer, into the window's own backing store as every other
+        // control does. Drawn with OpenGL, they would need the whole window
+        // made with an OpenGL surface: Qt would make the window anew when
+        // the first view arrives (the user sees it vanish and come back),
+        // or, made so from the start, the window's first frame would wait
+        // for a graphics context. Set before the first view makes its
+        // scene graph.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    }
+
     std::unique_ptr<EngineView> createView(const EngineViewOptions &options, QWidget *parent) override
     {
         return std::make_unique<WebEngineView>(options, parent);

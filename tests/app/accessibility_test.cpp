@@ -10,6 +10,8 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -81,6 +83,21 @@ bool ShowsAPicture(const QString &tip)
             if (fragment.fragment().charFormat().isImageFormat())
                 return true;
     return false;
+}
+
+// Every text a screen reader could read below node: names, values and
+// texts, each line once.
+QStringList TextsUnder(QAccessibleInterface *node)
+{
+    QStringList texts{node->text(QAccessible::Name), node->text(QAccessible::Value)};
+    if (QAccessibleTextInterface *text = node->textInterface())
+        texts << text->text(0, text->characterCount());
+    for (int i = 0; i < node->childCount(); ++i)
+        if (QAccessibleInterface *child = node->child(i))
+            texts << TextsUnder(child);
+    texts.removeAll(QString());
+    texts.removeDuplicates();
+    return texts;
 }
 
 } // namespace
@@ -190,7 +207,6 @@ private slots:
 
         const QMultiHash<QString, Told> told = TreeOf(*f.form);
         QCOMPARE(told.count(QStringLiteral("FocusFrame")), 0);
-        QCOMPARE(told.count(QStringLiteral("EngineSurface")), 0);
         QStringList untold;
         const auto widgets = f.form->clientArea()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
         for (QWidget *widget : widgets)
@@ -199,6 +215,32 @@ private slots:
         // The busy bar and the entry's markup, kept for no one to read.
         untold.sort();
         QCOMPARE(untold, (QStringList{QStringLiteral("CheckBar"), QStringLiteral("Memo1")}));
+    }
+
+    // A screen reader reads the entry on display: the browser engine puts
+    // the body's heading and paragraph, as text, in the entry view's part
+    // of the tree once an entry is shown.
+    void anEntrysBodyIsRead()
+    {
+        WindowFixture f;
+        const QString heading = QStringLiteral("重庆的雾");
+        const QString paragraph = QStringLiteral("清晨的嘉陵江边，雾还没有散。");
+        const QString body = QStringLiteral("<h2>%1</h2><p>%2</p>").arg(heading, paragraph);
+        f.server.route("/feed",
+                       RssFeed(QStringLiteral("站点"), {{QStringLiteral("雾"), "http://x.example/", body, "d"}}));
+        TForm1 &form = f.open(WindowFixture::Engine::On);
+        // As the platform's bridge does once a screen reader listens.
+        QAccessible::setActive(true);
+        const auto inactive = qScopeGuard([] { QAccessible::setActive(false); });
+        QSignalSpy loaded(form.WebBrowser1, &BrowserView::loadFinished);
+        ClickLine(form.ListBox1, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(loaded.size() > 0, 30000);
+
+        QAccessibleInterface *view = QAccessible::queryAccessibleInterface(form.WebBrowser1);
+        QTRY_VERIFY_WITH_TIMEOUT(TextsUnder(view).contains(paragraph), 30000);
+        QVERIFY2(TextsUnder(view).contains(heading), qPrintable(TextsUnder(view).join(QLatin1Char('\n'))));
+        // It is the entry view that holds the text, as its own.
+        QCOMPARE(view->text(QAccessible::Name), QStringLiteral("日志内容"));
     }
 
     // Outside text is text wherever the window shows it: with the watch

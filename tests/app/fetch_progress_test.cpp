@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWindow>
+#include <optional>
 
 using namespace Tovrel;
 
@@ -75,6 +76,26 @@ struct ProgressWindowsShown : QObject {
     {
         if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("FetchProgress"))
             ++count;
+        return false;
+    }
+};
+
+// Whether a progress window was on screen when the main window was first
+// exposed, which is when its first frame is drawn.
+struct AtTheFirstExpose : QObject {
+    std::optional<bool> progressShown;
+    AtTheFirstExpose() { qApp->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const auto *window = qobject_cast<QWindow *>(watched);
+        if (progressShown || event->type() != QEvent::Expose || !window || !window->isExposed())
+            return false;
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        const bool isMain = std::any_of(windows.begin(), windows.end(), [window](QWidget *widget) {
+            return widget->objectName() == QLatin1String("Form1") && widget->windowHandle() == window;
+        });
+        if (isMain)
+            progressShown = ShownProgressWindow() != nullptr;
         return false;
     }
 };
@@ -187,6 +208,32 @@ private slots:
         QCOMPARE(form.windowTitle(), QStringLiteral("Initial caption"));
         QCOMPARE(form.ListBox2->lines(), (QStringList{"慢(1)", "快(2)"}));
         QCOMPARE(form.ListBox1->count(), 0);
+    }
+
+    // A default feed slow to come: its progress window stays on screen
+    // while the feed is listed and the main window made, and goes once the
+    // main window is on screen, so that the program is never off the screen
+    // meanwhile.
+    void theStartUpProgressWindowStaysUntilTheWindowIsShown()
+    {
+        WindowFixture f;
+        TestServer::Reply feed{.body = RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)),
+                               .headers = {{"Content-Type", "text/xml"}},
+                               .held = true};
+        f.server.route("/feed", feed);
+        const WhileWaiting waiting([&](QWidget *) { f.server.release(); });
+        const AtTheFirstExpose expose;
+        TForm1 &form = f.open();
+
+        QVERIFY(waiting.acted);
+        QTRY_VERIFY(expose.progressShown.has_value());
+        QVERIFY(*expose.progressShown);
+        QTRY_VERIFY(!ShownProgressWindow());
+        QCOMPARE(form.ListBox1->lines(), (QStringList{"site0", "site1"}));
+        QCOMPARE(f.desktop.boxes, QList<Box>());
+        // The window takes the user's input again.
+        QTest::mouseClick(form.Button3, Qt::LeftButton);
+        QCOMPARE(f.desktop.opened.size(), 1);
     }
 
     // Without a cancel, a fetch still ends at its time limit, with its error.

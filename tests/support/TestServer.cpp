@@ -68,6 +68,13 @@ void TestServer::route(const QString &target, const QByteArray &xml, const QByte
     routes_[target] = Reply{.body = xml, .headers = {{"Content-Type", contentType}}};
 }
 
+void TestServer::release()
+{
+    for (const auto &[socket, reply] : std::exchange(held_, {}))
+        if (socket)
+            send(socket, reply);
+}
+
 void TestServer::page(const QString &target, const QByteArray &body, const QByteArray &contentType)
 {
     routes_[target] = Reply{.body = body, .headers = {{"Content-Type", contentType}}, .fromProgram = false};
@@ -113,6 +120,10 @@ void TestServer::answer(QTcpSocket *socket)
 
     if (reply.silent)
         return;
+    if (reply.held) {
+        held_.append({socket, reply});
+        return;
+    }
     if (reply.delay > std::chrono::milliseconds::zero()) {
         mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
         QTimer::singleShot(reply.delay, socket, [this, socket, reply] {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QPair>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 #include <chrono>
@@ -29,6 +30,7 @@ public:
         // Answers only after this long, as a slow server does.
         std::chrono::milliseconds delay{0};
         bool keepAlive = false; // the connection stays open for the next request
+        bool held = false;      // answers only once the test calls release()
     };
 
     struct Request {
@@ -54,6 +56,8 @@ public:
     int mostAwaitingAtOnce() const { return mostAwaiting_; }
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
+    // Answers every request held so far.
+    void release();
     // Requests of the program's that lacked its headers.
     const QStringList &violations() const { return violations_; }
     // How long the latest reply sent whole took to leave: from its first
@@ -72,6 +76,7 @@ private:
     QTcpServer server_;
     QHash<QTcpSocket *, QByteArray> pending_;
     QMap<QString, Reply> routes_;
+    QList<QPair<QPointer<QTcpSocket>, Reply>> held_;
     QList<Request> requests_;
     QStringList violations_;
     int connections_ = 0;
