@@ -36,10 +36,10 @@ bool IsUserInput(QEvent::Type type)
 
 } // namespace
 
-FetchProgress::FetchProgress(QWidget *window) : window_(window)
+FetchProgress::FetchProgress(QWidget *window, std::chrono::milliseconds delay) : window_(window)
 {
     delay_.setSingleShot(true);
-    delay_.setInterval(kProgressDelay);
+    delay_.setInterval(delay);
     connect(&delay_, &QTimer::timeout, this, &FetchProgress::showProgressWindow);
 }
 

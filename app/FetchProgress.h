@@ -16,7 +16,7 @@ class FetchProgressDialog;
 // How the window waits for a document. A fetch stays synchronous for the
 // handler that asked for it, but the user is never trapped: meanwhile the
 // window takes none of the user's input (no handler starts inside another)
-// and shows a wait cursor; a fetch still waiting after kProgressDelay shows
+// and shows a wait cursor; a fetch still waiting after its delay shows
 // a small progress window over the main window's place, naming the address,
 // with a cancel button (Esc cancels too). A cancelled fetch ends its handler
 // silently. Closing the main window meanwhile cancels the fetch too. A
@@ -24,13 +24,10 @@ class FetchProgressDialog;
 // another window of the program is on screen.
 class FetchProgress : public QObject, public FetchWatcher {
 public:
-    // Short enough that a stalled network shows at once, long enough that
-    // a fetch from a server that answers shows nothing at all.
-    static constexpr std::chrono::milliseconds kProgressDelay{800};
-
     // window is the main window, over whose place the progress window
-    // appears; it need not be shown yet.
-    explicit FetchProgress(QWidget *window);
+    // appears; it need not be shown yet. delay: how long a fetch waits
+    // before its progress window shows.
+    FetchProgress(QWidget *window, std::chrono::milliseconds delay);
     ~FetchProgress() override;
 
     bool fetching() const { return bool(cancel_); }

@@ -17,6 +17,10 @@ struct Settings {
     QString InitialCaption;
     QString NoticeText;
     std::chrono::milliseconds fetchTimeout{std::chrono::seconds(30)};
+    // How long a document fetch waits before its progress window shows:
+    // short enough that a stalled network shows at once, long enough that a
+    // fetch from a server that answers shows nothing at all.
+    std::chrono::milliseconds progressDelay{800};
     // Certificates (PEM) trusted besides the system's: none in the program;
     // tests give their https servers'.
     QByteArray trustedCertificates{};

@@ -61,7 +61,8 @@ TForm1::TForm1(const Settings &settings, Desktop &desktop, QWidget *parent)
     : QWidget(parent,
               Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      settings_(settings), desktop_(desktop), pageOwner_(WatchListIdentity(kWatchListFile))
+      fetchProgress(this, settings.progressDelay), settings_(settings), desktop_(desktop),
+      pageOwner_(WatchListIdentity(kWatchListFile))
 {
     const PreferencesRead preferences = ReadPreferences(settings_.preferencesPath, Preferences::defaultsOf(settings_));
     setObjectName(QStringLiteral("Form1"));

@@ -56,7 +56,7 @@ public:
     ClientArea *clientArea() const { return clientArea_; }
 
     // How a document fetch waits; declared before the documents that use it.
-    FetchProgress fetchProgress{this};
+    FetchProgress fetchProgress;
 
     XmlDocument XMLDocument1; // the feed most recently requested
     XmlDocument XMLDocument2; // the watch list

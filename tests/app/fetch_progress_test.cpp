@@ -173,9 +173,12 @@ private slots:
         QCOMPARE(f.workspace.read("list.xml"), kTwoUsers);
     }
 
+    // A fetch that ends before its delay shows no progress window; the delay
+    // is set far beyond the fetch, so that a loaded machine cannot reach it.
     void aFastFetchShowsNoProgressWindow()
     {
         WindowFixture f(kTwoUsers);
+        f.settings.progressDelay = std::chrono::hours(1);
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
         f.serveUser("2", RssFeed(QStringLiteral("快"), NumberedEntries(QStringLiteral("q"), 1), 8));
         const ProgressWindowsShown shown;
@@ -237,14 +240,16 @@ private slots:
     }
 
     // Without a cancel, a fetch still ends at its time limit, with its error.
+    // Its progress window shows at once, well before the limit.
     void aFetchThatTimesOutStillShowsItsError()
     {
         WindowFixture f(kTwoUsers);
         f.settings.fetchTimeout = std::chrono::milliseconds(1500);
+        f.settings.progressDelay = std::chrono::milliseconds(0);
         f.server.route("/feed", RssFeed(QStringLiteral("站点"), NumberedEntries(QStringLiteral("site"), 2)));
         f.serveUser("1", kStall);
-        const ProgressWindowsShown shown;
         TForm1 &form = f.open();
+        const ProgressWindowsShown shown;
         ClickLine(form.ListBox2, 0);
         QCOMPARE(shown.count, 1);
         QCOMPARE(f.desktop.errorKinds(), QList<Error::Kind>{Error::Kind::Timeout});
