@@ -555,6 +555,9 @@ private slots:
         QTest::newRow("entities") << QByteArray("<!DOCTYPE r [<!ENTITY s '  '><!ENTITY e 'x<a>y</a>'>]>"
                                                 "<r>&s;&e;&s;<![CDATA[c]]>&s;&amp;&#32;</r>");
         QTest::newRow("long text") << "<r>" + QByteArray("abc ").repeated(5000) + "<b/>  </r>";
+        QTest::newRow("texts their elements hold, some twice")
+            << QByteArray("<r><link>u</link> <guid>u</guid><c><![CDATA[u]]></c><d a='u'>u</d><e>u<f>u</f></e>"
+                          "<g><![CDATA[v]]> <![CDATA[w]]></g><h>vw</h><i/><j></j><k><!--u--></k></r>");
     }
     void piecesDoNotChangeTheTree()
     {
