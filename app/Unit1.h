@@ -179,6 +179,9 @@ private:
     // A user's reply that was no feed: the service's refusal as it says it,
     // else that the user has no open space.
     void tellNoFeed();
+    // Empties the entry list, and what the model knows of its lines, for a
+    // listing that replaces them.
+    void letGoOfEntryLines();
     // Replaces the entry list's lines with the entries of feed, marked as
     // the model has them; then the error the listing ended on.
     void showEntryLines(const QString &feed, const FeedEntries &entries);

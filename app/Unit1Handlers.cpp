@@ -37,7 +37,7 @@ void TForm1::listDefaultFeed()
     const QString feed = DefaultFeedAddress(settings_.SiteAddress);
     XMLDocument1.Load(feed);
     shared.sourceMode = QStringLiteral("rss");
-    showFeedListing(feed, ListFeed(XMLDocument1, shared, banner()));
+    showFeedListing(feed, ListFeed(XMLDocument1, shared, banner(), [this] { letGoOfEntryLines(); }));
 }
 
 void TForm1::ListBox1Click()
@@ -68,9 +68,10 @@ void TForm1::ListBox2Click()
     XMLDocument1.Load(feed);
     // A blog followed by address may write its feed in any format; it is
     // read into the shape every feed is listed in.
+    const auto letGo = [this] { letGoOfEntryLines(); };
     const FeedListing listing = watched.isFeed()
-        ? ListRoot(AsListedFeed(XMLDocument1.DocumentElement(), QUrl(feed)), shared, banner())
-        : ListFeed(XMLDocument1, shared, banner());
+        ? ListRoot(AsListedFeed(XMLDocument1.DocumentElement(), QUrl(feed)), shared, banner(), letGo)
+        : ListFeed(XMLDocument1, shared, banner(), letGo);
     if (!showFeedListing(feed, listing))
         tellNoFeed();
 }
@@ -166,6 +167,12 @@ void TForm1::tellNoFeed()
         desktop_.showNotice(kPermissionDenied, QString());
     else
         desktop_.showNotice(kNoOpenSpace, kInformation);
+}
+
+void TForm1::letGoOfEntryLines()
+{
+    ListBox1->clear();
+    model_->clearListing();
 }
 
 void TForm1::showEntryLines(const QString &feed, const FeedEntries &entries)

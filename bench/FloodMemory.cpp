@@ -55,6 +55,15 @@ TestServer::Reply CompressedFlood(const QByteArray &unit)
     return GzipReply(Gzipped(start, unit, (kFloodBytes - start.size() - end.size()) / unit.size(), end));
 }
 
+// An element of the given number of attributes, all named apart.
+QByteArray ElementOfAttributes(int count)
+{
+    QByteArray element = "<i";
+    for (int i = 0; i < count; ++i)
+        element += " a" + QByteArray::number(i) + "=''";
+    return element + "/>";
+}
+
 // One element whose attributes, all named apart, fill 9 MB, short of the
 // longest start tag libxml2 reads: libxml2 checks each against all before
 // it.
@@ -95,6 +104,9 @@ const FloodCase kCases[] = {
          return CompressedFlood("<i a='1' b='2' c='3' d='4' e='5' f='6' g='7' h='8' i='9' j='10' k='11' l='12' "
                                 "m='13' n='14' o='15' p='16' q='17' r='18' s='19' t='20'/>");
      }},
+    {"elements of 256 attributes, the most an element may have, 60 MiB gzip",
+     [] { return CompressedFlood(ElementOfAttributes(256)); }},
+    {"elements of 600 attributes, 60 MiB gzip", [] { return CompressedFlood(ElementOfAttributes(600)); }},
     {"CDATA sections between blanks, 60 MiB gzip",
      [] {
          // Each entry's description a run of 9 MB, short of the longest text

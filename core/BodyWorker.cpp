@@ -1,6 +1,8 @@
 #include "core/BodyWorker.h"
 
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 namespace Tovrel {
 
@@ -11,10 +13,52 @@ namespace {
 // transfer's at a time. A block is allocated at this size once and never
 // grows, so that what the queue holds in memory is what it counts.
 constexpr qsizetype kBlockBytes = 256 * 1024;
-// Blocks the worker has emptied wait to be filled again, this many at
-// most: memory fresh from the system costs a page fault for every page
-// written, and the copy into a block would cost more than the reading.
-constexpr size_t kSpareBlocks = 4;
+// Blocks the workers have emptied wait to be filled again, by the same body
+// or the next, this many at most: memory fresh from the system costs a page
+// fault for every page written, and the copy into a block would cost more
+// than the reading. As many as a feed of 10 000 entries fills.
+constexpr size_t kSpareBlocks = 32;
+
+// The blocks emptied, shared by every body's worker.
+class SpareBlocks {
+public:
+    // An empty block, of kBlockBytes or more.
+    QByteArray take(qsizetype bytes)
+    {
+        if (bytes <= kBlockBytes) {
+            const std::lock_guard lock(mutex_);
+            if (!blocks_.empty()) {
+                QByteArray block = std::move(blocks_.back());
+                blocks_.pop_back();
+                return block;
+            }
+        }
+        QByteArray block;
+        block.reserve(std::max(kBlockBytes, bytes));
+        return block;
+    }
+
+    void giveBack(QByteArray &&block)
+    {
+        if (block.capacity() != kBlockBytes || !block.isDetached())
+            return;
+        block.resize(0);
+        const std::lock_guard lock(mutex_);
+        if (blocks_.size() < kSpareBlocks)
+            blocks_.push_back(std::move(block));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<QByteArray> blocks_;
+};
+
+// Never destroyed: a worker may end after the static objects have.
+SpareBlocks &Spare()
+{
+    static auto *spare = new SpareBlocks;
+    return *spare;
+}
 
 } // namespace
 
@@ -44,15 +88,8 @@ bool BodyWorker::queue(QByteArrayView bytes)
             refused_ = true;
             return false;
         }
-        if (queued_.empty() || queued_.back().size() + bytes.size() > queued_.back().capacity()) {
-            if (spare_.empty() || bytes.size() > kBlockBytes) {
-                queued_.emplace_back();
-                queued_.back().reserve(std::max(kBlockBytes, bytes.size()));
-            } else {
-                queued_.push_back(std::move(spare_.back()));
-                spare_.pop_back();
-            }
-        }
+        if (queued_.empty() || queued_.back().size() + bytes.size() > queued_.back().capacity())
+            queued_.push_back(Spare().take(bytes.size()));
         queued_.back().append(bytes);
         queuedBytes_ += bytes.size();
     }
@@ -144,10 +181,7 @@ bool BodyWorker::next(QByteArray &bytes, bool &closed)
 {
     std::unique_lock lock(mutex_);
     queuedBytes_ -= bytes.size();
-    if (bytes.capacity() == kBlockBytes && spare_.size() < kSpareBlocks) {
-        bytes.resize(0);
-        spare_.push_back(std::move(bytes));
-    }
+    Spare().giveBack(std::move(bytes));
     bytes = QByteArray();
     if (refused_ && queuedBytes_ <= kQueueBytes / 2) {
         refused_ = false;

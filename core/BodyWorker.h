@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <vector>
 
 namespace Tovrel {
 
@@ -62,14 +61,13 @@ public:
     std::optional<Error> sinkError() const;
 
     // Past this many raw bytes waiting, the transfer pauses; it resumes
-    // once half of them have been worked through. A body may come whole
-    // to 64 MiB, so this bounds only the bodies near that size whose sink
-    // is slow; it is this large so that even then the server is hardly
-    // held: of a 65 MB feed, parsed as the window parses it, the parser
-    // need only have worked through a quarter when the last bytes come,
-    // and the server's time sending it stays near its time sending to curl
-    // alone (scripts/bench --figures fetch).
-    static constexpr qsizetype kQueueBytes = 48 * 1024 * 1024;
+    // once half of them have been worked through. The parser reads a feed
+    // about as fast as the loopback brings it, so this need only take up
+    // the moments it falls behind: the server's time sending a 65 MB feed
+    // stays near its time sending it to curl alone (scripts/bench --figures
+    // fetch), while the bytes waiting add little to the peak of a load that
+    // already holds a tree of the feed's size.
+    static constexpr qsizetype kQueueBytes = 8 * 1024 * 1024;
 
 private:
     void work();
@@ -87,9 +85,8 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<QByteArray> queued_;
-    std::vector<QByteArray> spare_; // blocks emptied, to be filled again
-    qsizetype queuedBytes_ = 0;     // those of the bytes the decoder reads counted too
-    bool refused_ = false;          // queue() said no since the queue last drained
+    qsizetype queuedBytes_ = 0; // those of the bytes the decoder reads counted too
+    bool refused_ = false;      // queue() said no since the queue last drained
     bool closed_ = false;
     // Read between steps without the lock; set under it, for the wait.
     std::atomic<bool> stopping_ = false;

@@ -2,11 +2,17 @@
 
 #include "core/Error.h"
 
+#include <QCoreApplication>
+#include <algorithm>
 #include <optional>
 
 namespace Tovrel {
 
 namespace {
+
+struct FeedText {
+    Q_DECLARE_TR_FUNCTIONS(Tovrel::FeedEntries)
+};
 
 // The text of a child that is plain text; empty otherwise.
 QString PlainChildText(const XmlNode &item, QLatin1String name)
@@ -44,14 +50,14 @@ public:
         if (blog_)
             blog_->title = title;
     }
-    // The checked text node of a field of item, which the record now holds.
-    XmlNode read(Field field, const XmlNode &item)
+    // Checks a field of item to be plain text; the record now holds it.
+    void read(Field field, const XmlNode &item)
     {
         static const QLatin1String kNames[] = {QLatin1String("link"), QLatin1String("description"),
                                                QLatin1String("pubDate")};
         const XmlNode text = ChildTextNode(item, kNames[field]);
-        kept_[field] = text;
-        return text;
+        if (blog_)
+            kept_[field] = text;
     }
 
 private:
@@ -86,20 +92,43 @@ QStringList FeedEntries::titles() const
     return titles;
 }
 
+QString FeedEntry::link() const
+{
+    return ChildText(item, QLatin1String("link"));
+}
+
+QString FeedEntry::description() const
+{
+    return ChildText(item, QLatin1String("description"));
+}
+
+QString FeedEntry::pubDate() const
+{
+    return ChildText(item, QLatin1String("pubDate"));
+}
+
 FeedEntries ReadEntriesFrom(const XmlNode &first, Tblog_class *blog)
 {
     FeedEntries read;
     read.root = FeedEntries::Root::Rss;
+    qsizetype count = 0;
+    for (XmlNode item = first; item && count <= kMaxFeedEntries; item = item.NextSibling())
+        ++count;
+    read.entries.reserve(std::min(count, kMaxFeedEntries));
     BlogFields fields(blog);
     try {
         for (XmlNode item = first; item; item = item.NextSibling()) {
+            if (read.entries.size() == kMaxFeedEntries)
+                throw Error(
+                    Error::Kind::TooLarge,
+                    FeedText::tr("The feed has more than %1 entries; the first %1 are listed").arg(kMaxFeedEntries));
             FeedEntry entry;
             entry.item = item;
             entry.title = ChildText(item, QLatin1String("title"));
             fields.title(entry.title);
-            entry.linkText = fields.read(BlogFields::Link, item);
-            entry.descriptionText = fields.read(BlogFields::Description, item);
-            entry.pubDateText = fields.read(BlogFields::PubDate, item);
+            fields.read(BlogFields::Link, item);
+            fields.read(BlogFields::Description, item);
+            fields.read(BlogFields::PubDate, item);
             entry.key = EntryKey(item);
             read.entries.append(std::move(entry));
         }

@@ -25,25 +25,25 @@ bool IsPermissionDenied(const XmlNode &root);
 // that is not plain text counts as missing.
 QString EntryKey(const XmlNode &item);
 
-// An entry as the entry list reads it. Its title is read; its link,
-// description and pubDate are only checked to be plain text, and read when
-// asked: most entries of a long feed are never shown.
+// An entry as the entry list reads it: its key and title. Its link,
+// description and pubDate are checked to be plain text as it is read, and
+// read from the document when asked: most entries of a long feed are never
+// shown, and a listing keeps no more of each entry than this.
 struct FeedEntry {
     XmlNode item;
     QString key;
     QString title;
-    XmlNode linkText, descriptionText, pubDateText; // none for a missing or empty child
 
-    QString link() const { return linkText ? linkText.Text() : QString(); }
-    QString description() const { return descriptionText ? descriptionText.Text() : QString(); }
-    QString pubDate() const { return pubDateText ? pubDateText.Text() : QString(); }
+    QString link() const;
+    QString description() const;
+    QString pubDate() const;
 };
 
 // A feed's entries: from the channel's first "item" on, every node after it,
 // each read as the entry list lists it. Reading stops at the first entry
-// with a title, link, description or pubDate that is not plain text; the
-// entries before it stay, and failure holds the error, as the window would
-// show it.
+// with a title, link, description or pubDate that is not plain text, or at
+// the one past kMaxFeedEntries; the entries before it stay, and failure
+// holds the error, as the window would show it.
 struct FeedEntries {
     enum class Root { Rss, PermissionDenied, Other };
     Root root = Root::Other;
@@ -58,6 +58,12 @@ struct FeedEntries {
             std::rethrow_exception(failure);
     }
 };
+
+// The most entries a feed is read for. The largest honest feed a reply may
+// hold, 64 MiB, has some 100 000; a document whose entities multiply a few
+// entries into millions is cut here, so that what a listing keeps is bounded
+// whatever the document.
+inline constexpr qsizetype kMaxFeedEntries = 200'000;
 
 // The one reading of a feed's entries, from first and every node after it.
 // When a blog record is given, each entry's fields go into it in turn, so

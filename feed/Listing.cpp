@@ -43,6 +43,7 @@ void StartEntryList(SharedState &state)
 FeedEntries ListEntryLoop(SharedState &state)
 {
     FeedEntries read = ReadEntriesFrom(state.itemNode, state.currentBlog.get());
+    state.listedEntries.reserve(state.listedEntries.size() + size_t(read.entries.size()));
     for (const FeedEntry &entry : read.entries)
         state.listedEntries.push_back(entry.item);
     // The cursor rests where the reading stopped: past the last entry, or on
@@ -52,12 +53,14 @@ FeedEntries ListEntryLoop(SharedState &state)
     return read;
 }
 
-FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner)
+FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner,
+                     const std::function<void()> &replacing)
 {
-    return ListRoot(XMLDocument1.DocumentElement(), state, banner);
+    return ListRoot(XMLDocument1.DocumentElement(), state, banner, replacing);
 }
 
-FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner)
+FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner,
+                     const std::function<void()> &replacing)
 {
     FeedListing listing;
     listing.isRss = TakeRoot(root, state);
@@ -67,6 +70,8 @@ FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &ban
     listing.caption = state.feedTitle + QLatin1Char('_') + banner;
     state.itemNode = FindChild(state.channelNode, QLatin1String("item"));
     StartEntryList(state);
+    if (replacing)
+        replacing();
     listing.entries = ListEntryLoop(state);
     return listing;
 }

@@ -4,6 +4,8 @@
 #include "feed/SharedState.h"
 #include "xml/XmlDocument.h"
 
+#include <functional>
+
 namespace Tovrel {
 
 // The steps that list a feed just loaded into a document. They change the
@@ -28,10 +30,16 @@ struct FeedListing {
 };
 
 // Every step, for a command whose caption is the feed title, "_" and the
-// banner. Nothing is read past a root other than "rss".
-FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner);
+// banner. Nothing is read past a root other than "rss". replacing, when
+// given, runs once the listing is sure to replace the entry list's lines,
+// before any entry is read: the window lets go of the lines there, so that
+// the texts of a long feed's old lines and of its new ones are never held at
+// once.
+FeedListing ListFeed(const XmlDocument &XMLDocument1, SharedState &state, const QString &banner,
+                     const std::function<void()> &replacing = {});
 // The same for a root taken from elsewhere than a document: a feed by
 // address, read into the listed shape (AsListedFeed).
-FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner);
+FeedListing ListRoot(const XmlNode &root, SharedState &state, const QString &banner,
+                     const std::function<void()> &replacing = {});
 
 } // namespace Tovrel

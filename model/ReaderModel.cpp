@@ -84,6 +84,11 @@ void ReaderModel::recordListing(const QString &feed, const QString &title, const
     emit listedMarksChanged();
 }
 
+void ReaderModel::clearListing()
+{
+    listed_.clear();
+}
+
 EntryMarks ReaderModel::listedMarks(int line) const
 {
     return listed_.value(line).marks;

@@ -70,6 +70,9 @@ public:
     // Records what the entry list now shows: the feed, its title and its
     // entries, in line order.
     void recordListing(const QString &feed, const QString &title, const QList<FeedEntry> &entries);
+    // The entry list's lines are about to be replaced: what is kept of them
+    // goes first.
+    void clearListing();
     const QString &listedFeed() const { return listedFeed_; }
     int listedCount() const { return int(listed_.size()); }
     // The marks of a line of the entry list.

@@ -173,6 +173,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::FeedEntries</name>
+    <message>
+        <source>The feed has more than %1 entries; the first %1 are listed</source>
+        <translation>这个订阅的日志超过 %1 篇，只列出了前 %1 篇</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::FeedLinkFinder</name>
     <message>
         <source>Searching the page for feeds was stopped.</source>

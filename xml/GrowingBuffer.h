@@ -8,8 +8,9 @@ namespace Tovrel {
 // Memory that grows in place: a range of addresses is set aside at once,
 // and its pages are made usable as the buffer grows. Growing moves no
 // bytes, so a tree of a hundred megabytes never needs room for two copies of
-// itself, and freeing it hands every page back to the system at once, which
-// the C library's heap would keep for itself after a large tree.
+// itself. Freeing it keeps a few megabytes of its pages for the next buffer
+// and hands the rest back to the system at once, which the C library's heap
+// would keep for itself after a large tree.
 class GrowingBuffer {
 public:
     GrowingBuffer() = default;
@@ -28,7 +29,8 @@ public:
 
     // Makes the capacity at least bytes; the bytes held stay where they are.
     // Returns how much the capacity grew. Throws std::bad_alloc past
-    // kMaxBytes, or when the system has no more room.
+    // kMaxBytes, or when the system has no more room. A buffer's contents
+    // past what it was given are undefined.
     size_t reserve(size_t bytes) { return bytes <= capacity_ ? 0 : grow(bytes); }
 
 private:
@@ -36,6 +38,9 @@ private:
 
     char *data_ = nullptr;
     size_t capacity_ = 0;
+    // The bytes from data_ that may be written: the capacity, or more where
+    // the range held a buffer before.
+    size_t usable_ = 0;
 };
 
 // A growing array of plain records over a GrowingBuffer.
@@ -53,6 +58,8 @@ public:
         records()[size_++] = record;
         return grown;
     }
+    // Drops the last record; its room stays the array's.
+    void dropLast() { --size_; }
 
 private:
     Record *records() { return reinterpret_cast<Record *>(buffer_.data()); }

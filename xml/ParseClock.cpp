@@ -7,7 +7,7 @@ namespace Tovrel {
 namespace {
 
 constexpr qint64 kBaseNs = 1'000'000'000;
-constexpr qint64 kPerMiBNs = 40'000'000;
+constexpr qint64 kPerMiBNs = 20'000'000;
 // The sanitizers make parsing several times slower; an honest document must
 // not fail for that.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

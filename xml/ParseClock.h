@@ -5,12 +5,16 @@
 namespace Tovrel {
 
 // The processor time the parse of one document may take: a second, and
-// 40 ms more for each MiB it has been given so far. An honest feed of 64 MiB
-// parses in well under a tenth of what that allows it, while a document
-// built to stall the parser (entities that call one another, declarations
-// that make every tag expensive) stops within the second whatever its
-// size. The time counted is the parsing thread's own, and only while it
-// parses: a busy machine makes no honest document fail.
+// 20 ms more for each MiB it has been given so far. An honest feed of 64 MiB
+// parses in a fifth of what that allows it, and the largest body a reply may
+// hold is allowed some two seconds, so that a load ends within three seconds
+// of its first byte whatever the body holds. The second is what a small
+// document may spend on the entities libxml2 lets it expand, ten million
+// bytes of their text, before libxml2 refuses it; a document built to
+// stall the parser (entities that call one another, declarations that make
+// every tag expensive) stops within that second whatever its size. The
+// time counted is the parsing thread's own, and only while it parses: a
+// busy machine makes no honest document fail.
 class ParseClock {
 public:
     // While one lives, the time of the thread it was made on counts.

@@ -43,9 +43,9 @@ CompactTree::Index TreeBuilder::addChild(const CompactTree::Node &node)
     const CompactTree::Index index = tree_->appendNode(node);
     Open &parent = open_.back();
     if (parent.lastChild == CompactTree::kNone)
-        tree_->nodeToChange(parent.element).first = index;
+        tree_->setFirstChild(parent.element, index);
     else
-        tree_->nodeToChange(parent.lastChild).nextSibling = index;
+        tree_->setNextSibling(parent.lastChild, index);
     parent.lastChild = index;
     return index;
 }
@@ -96,8 +96,34 @@ void TreeBuilder::endElement()
     endTextRun();
     // The document itself is never ended: an entity's text that ends more
     // than it starts makes the document ill-formed, never a shorter tree.
-    if (open_.size() > 1)
-        open_.pop_back();
+    if (open_.size() <= 1)
+        return;
+    // An element of one text or CDATA section and no attributes holds its
+    // text itself; that child, its only one, is the node appended last.
+    const Open &ended = open_.back();
+    const CompactTree::Node element = tree_->node(ended.element);
+    if (element.attributeCount == 0 && element.first == ended.lastChild && ended.lastChild != CompactTree::kNone) {
+        const CompactTree::Node text = tree_->node(ended.lastChild);
+        if (text.kind == Kind::Text || text.kind == Kind::Cdata)
+            tree_->foldText(ended.element, keptOnce(text));
+    }
+    open_.pop_back();
+}
+
+quint32 TreeBuilder::keptOnce(const CompactTree::Node &text)
+{
+    const QByteArrayView bytes = tree_->text(text);
+    if (text.first + text.more != tree_->textSize())
+        return text.first;
+    for (const RecentText &recent : recentTexts_) {
+        if (recent.length == text.more && tree_->textAt(recent.offset, recent.length) == bytes) {
+            tree_->truncateText(text.first);
+            return recent.offset;
+        }
+    }
+    recentTexts_[nextRecent_] = {text.first, text.more};
+    nextRecent_ = (nextRecent_ + 1) % recentTexts_.size();
+    return text.first;
 }
 
 bool TreeBuilder::text(QByteArrayView bytes)
@@ -119,10 +145,10 @@ bool TreeBuilder::cdata(QByteArrayView bytes)
     endTextRun();
     const CompactTree::Index last = open_.back().lastChild;
     if (last != CompactTree::kNone) {
-        const CompactTree::Node &previous = tree_->node(last);
+        const CompactTree::Node previous = tree_->node(last);
         if (previous.kind == Kind::Cdata && previous.first + previous.more == tree_->textSize()) {
             tree_->appendText(bytes);
-            tree_->nodeToChange(last).more += quint32(bytes.size());
+            tree_->extendText(last, quint32(bytes.size()));
             return tree_->node(last).more <= kMaxTextBytes;
         }
     }
@@ -170,7 +196,7 @@ bool TreeBuilder::declaredIn(QByteArrayView prefix, const void *scope) const
     if (!wanted)
         return false;
     for (auto open = open_.rbegin(); open != open_.rend() && open->scope == scope; ++open) {
-        const CompactTree::Node &element = tree_->node(open->element);
+        const CompactTree::Node element = tree_->node(open->element);
         if (element.kind != Kind::Element)
             break;
         for (quint32 at = element.more; at < element.more + element.attributeCount; ++at) {

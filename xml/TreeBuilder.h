@@ -73,6 +73,11 @@ private:
     void endTextRun();
     quint32 optionalName(QByteArrayView name);
     quint32 nameId(QByteArrayView name);
+    // Where the text buffer holds the text of a node appended last, which
+    // an element is to hold: where it held the same text for one of the
+    // elements ended just before, its own bytes then dropped; else where
+    // the node's are. An entry's guid is most often its link.
+    quint32 keptOnce(const CompactTree::Node &text);
 
     struct KnownName {
         const char *data = nullptr;
@@ -86,6 +91,12 @@ private:
     // over.
     std::array<KnownName, 64> knownNames_{};
     std::vector<Open> open_;
+    struct RecentText {
+        quint32 offset = 0;
+        quint32 length = ~quint32(0); // none yet
+    };
+    std::array<RecentText, 8> recentTexts_{};
+    size_t nextRecent_ = 0;
     bool inTextRun_ = false;
     bool runIsBlank_ = true;
     quint32 runOffset_ = 0;

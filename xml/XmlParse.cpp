@@ -85,6 +85,11 @@ void DropBlankText(xmlNodePtr parent)
     }
 }
 
+QString SlowReason()
+{
+    return ParseText::tr("reading it takes longer than a document of its size may take");
+}
+
 QString LongTextReason()
 {
     return ParseText::tr("one of its texts is longer than %1 characters").arg(TreeBuilder::kMaxTextBytes);
@@ -370,6 +375,10 @@ void DocumentParser::feed(QByteArrayView bytes, bool last)
     // Bytes the encoding cannot convert halt the parser without making the
     // document ill-formed: it reports that only by its result.
     throwIfFailed(result != 0);
+    // The callbacks look at the clock too, but a step may make few of them
+    // (a long comment, a declaration): each step is timed whatever it holds.
+    if (clock_.over(taken_))
+        throw TooLarge(source_, SlowReason());
     if (context->instate == XML_PARSER_START_TAG && context->input
         && context->input->end - context->input->cur > kMaxTagBytes)
         throw TooLarge(source_, ParseText::tr("one of its tags is longer than %1 KiB").arg(kMaxTagBytes / 1024));
@@ -393,8 +402,7 @@ void DocumentParser::throwIfFailed(bool halted)
     }
     switch (state.stop) {
     case Stop::Interrupted: throw Interrupted(source_);
-    case Stop::Time:
-        throw TooLarge(source_, ParseText::tr("reading it takes longer than a document of its size may take"));
+    case Stop::Time: throw TooLarge(source_, SlowReason());
     case Stop::Attributes:
         throw TooLarge(source_, ParseText::tr("one of its elements has more than %1 attributes").arg(kMaxAttributes));
     case Stop::Declarations:

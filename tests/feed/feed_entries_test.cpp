@@ -75,6 +75,38 @@ private slots:
         QCOMPARE(entries.entries[1].title, QStringLiteral("b"));
         QVERIFY(entries.failure);
     }
+
+    // What a listing keeps is bounded whatever the document: past
+    // kMaxFeedEntries the reading stops, the entries before kept, and says
+    // the feed is too large. An entity of a thousand entries, referred to
+    // again and again, makes millions from a few kilobytes.
+    void entriesPastTheMostAreCut_data()
+    {
+        QTest::addColumn<int>("references");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("as many as are kept") << 200 << QByteArray() << false;
+        QTest::newRow("one more") << 200 << QByteArray("<item/>") << true;
+        QTest::newRow("a million more") << 1300 << QByteArray() << true;
+    }
+    void entriesPastTheMostAreCut()
+    {
+        QFETCH(int, references);
+        QFETCH(QByteArray, after);
+        QFETCH(bool, cut);
+        QCOMPARE(kMaxFeedEntries, 200'000);
+        const FeedEntries entries = Read("<!DOCTYPE rss [<!ENTITY e '" + QByteArray("<item/>").repeated(1000) + "'>]>"
+                                         + Feed(QByteArray("&e;").repeated(references) + after));
+        QCOMPARE(entries.entries.size(), kMaxFeedEntries);
+        QCOMPARE(bool(entries.failure), cut);
+        if (!cut)
+            return;
+        try {
+            entries.rethrowFailure();
+        } catch (const Error &error) {
+            QCOMPARE(error.kind(), Error::Kind::TooLarge);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(FeedEntriesTest)

@@ -399,13 +399,13 @@ private slots:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<bool>("refused");
         const auto repeated = [](const QByteArray &piece, int times) { return "<r>" + piece.repeated(times) + "</r>"; };
-        // A node of the program's own tree takes 24 bytes: it takes some
-        // 400 000 empty ones to pass 4 MiB.
+        // A node of the program's own tree takes 16 bytes: it takes some
+        // 270 000 empty ones to pass 4 MiB.
         QTest::newRow("elements") << repeated("<a/>", 400'000) << true;
         QTest::newRow("comments") << repeated("<!---->", 400'000) << true;
         QTest::newRow("processing instructions") << repeated("<?p?>", 400'000) << true;
-        QTest::newRow("text between elements") << repeated("<a/>t", 100'000) << true;
-        QTest::newRow("cdata sections") << repeated("<![CDATA[c]]><a/>", 100'000) << true;
+        QTest::newRow("text between elements") << repeated("<a/>t", 150'000) << true;
+        QTest::newRow("cdata sections") << repeated("<![CDATA[c]]><a/>", 150'000) << true;
         QByteArray attributes = "<r";
         for (int i = 0; i < 60'000; ++i)
             attributes += " a" + QByteArray::number(i) + "=''";
@@ -555,6 +555,9 @@ private slots:
         QTest::newRow("entities") << QByteArray("<!DOCTYPE r [<!ENTITY s '  '><!ENTITY e 'x<a>y</a>'>]>"
                                                 "<r>&s;&e;&s;<![CDATA[c]]>&s;&amp;&#32;</r>");
         QTest::newRow("long text") << "<r>" + QByteArray("abc ").repeated(5000) + "<b/>  </r>";
+        QTest::newRow("texts their elements hold, some twice")
+            << QByteArray("<r><link>u</link> <guid>u</guid><c><![CDATA[u]]></c><d a='u'>u</d><e>u<f>u</f></e>"
+                          "<g><![CDATA[v]]> <![CDATA[w]]></g><h>vw</h><i/><j></j><k><!--u--></k></r>");
     }
     void piecesDoNotChangeTheTree()
     {
@@ -672,7 +675,7 @@ private slots:
     // memory comes back as each parse ends.
     void parsesShareOneBudget()
     {
-        const QByteArray xml = "<r>" + QByteArray("<a>t</a>").repeated(150'000) + "</r>";
+        const QByteArray xml = "<r>" + QByteArray("<a>t</a>").repeated(400'000) + "</r>";
         SharedParseBudget shared(12 * 1024 * 1024);
         const auto parseWhole = [&] {
             DocumentParser parser(QStringLiteral("feed.xml"), ParseBudget::kMaxBytes, &shared);
