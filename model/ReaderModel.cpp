@@ -23,13 +23,14 @@ ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     : QObject(parent), options_(std::move(options)),
       store_(
           std::make_unique<EntryStore>(options_.entryStorePath.value_or(QString()), SystemClock, options_.storeLimits)),
-      check_(std::make_unique<WatchCheck>(options_.fetchPolicy))
+      check_(std::make_unique<WatchCheck>(options_.fetchPolicy, options_.FeedServiceHost)),
+      schedule_(options_.checkInterval)
 {
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
     check_->onFinished = [this] { checkFinished(); };
     checkTimer_.setInterval(options_.checkInterval);
-    connect(&checkTimer_, &QTimer::timeout, this, &ReaderModel::checkEveryUser);
+    connect(&checkTimer_, &QTimer::timeout, this, [this] { checkFeeds(watchedFeeds(), CheckSchedule::Asker::Timer); });
 }
 
 ReaderModel::~ReaderModel() = default;
@@ -75,14 +76,20 @@ WatchLineStatus ReaderModel::lineStatus(int line) const
     if (feed.isEmpty())
         return {};
     const FeedStatus status = status_.value(feed);
-    return {unread_.value(feed), status.checking, status.failure};
+    return {unread_.value(feed), status.checking, status.failure,
+            status.failure.isEmpty() ? QDateTime() : schedule_.waitsUntil(feed)};
 }
 
 void ReaderModel::recordListing(const QString &feed, const QString &title, const QList<FeedEntry> &entries)
 {
     listedFeed_ = feed;
+    const bool waited = schedule_.waitsUntil(feed).isValid();
+    // Read whole now, the feed is fetched again by the next check.
+    schedule_.listed(feed);
     record(feed, title, entries, &listed_);
     emit listedMarksChanged();
+    if (waited)
+        linesChanged(feed);
 }
 
 EntryMarks ReaderModel::listedMarks(int line) const
@@ -202,30 +209,30 @@ void ReaderModel::beginChecking()
     if (checkingBegun_ || options_.checkInterval <= std::chrono::milliseconds::zero())
         return;
     checkingBegun_ = true;
-    checkEveryUser();
+    checkFeeds(watchedFeeds(), CheckSchedule::Asker::Timer);
     checkTimer_.start();
 }
 
 void ReaderModel::checkEveryUser()
 {
-    checkFeeds(watchedFeeds());
+    checkFeeds(watchedFeeds(), CheckSchedule::Asker::User);
 }
 
 void ReaderModel::checkLine(int line)
 {
     const QString feed = feedOfLine(line);
     if (!feed.isEmpty())
-        checkFeeds({{lineNames_.value(line), feed}});
+        checkFeeds({{lineNames_.value(line), feed}}, std::nullopt);
 }
 
-void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named)
+void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named, std::optional<CheckSchedule::Asker> asker)
 {
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    checkBegan_ = QDateTime::currentDateTimeUtc();
     for (const auto &[name, feed] : named) {
-        if (askAgainAt_.value(feed, now) > now)
+        if (asker && !schedule_.due(feed, checkBegan_, *asker))
             continue;
         const FetchValidators validators = store_->fetchValidators(feed);
         feeds.append(
@@ -268,10 +275,12 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     FeedStatus &status = status_[check.watched.feed];
     status.checking = false;
     status.failure = check.failure ? check.failure->message() : QString();
-    if (check.failure && check.failure->details().retryAfter.isValid())
-        askAgainAt_.insert(check.watched.feed, check.failure->details().retryAfter);
+    if (check.failure)
+        schedule_.failed(check.watched.feed, checkBegan_, *check.failure);
+    else if (check.unchanged)
+        schedule_.unchanged(check.watched.feed, checkBegan_);
     else
-        askAgainAt_.remove(check.watched.feed);
+        schedule_.read(check.watched.feed, checkBegan_, check.timeToLive);
     if (!check.failure && !check.unchanged) {
         const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be

@@ -1,9 +1,11 @@
 #include "TestServer.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,10 +47,10 @@ QString MissingProgramHeaders(const QHash<QByteArray, QByteArray> &headers)
 
 } // namespace
 
-TestServer::TestServer()
+TestServer::TestServer(const QHostAddress &address)
 {
-    if (!server_.listen(QHostAddress::LocalHost, 0))
-        qFatal("test server: cannot listen on 127.0.0.1");
+    if (!server_.listen(address, 0))
+        qFatal("test server: cannot listen on %s", qPrintable(address.toString()));
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
             ++connections_;
@@ -60,7 +62,7 @@ TestServer::TestServer()
 
 QString TestServer::host() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("%1:%2").arg(server_.serverAddress().toString()).arg(server_.serverPort());
 }
 
 void TestServer::route(const QString &target, const QByteArray &xml, const QByteArray &contentType)
@@ -113,14 +115,41 @@ void TestServer::answer(QTcpSocket *socket)
 
     if (reply.silent)
         return;
-    if (reply.delay > std::chrono::milliseconds::zero()) {
-        mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
-        QTimer::singleShot(reply.delay, socket, [this, socket, reply] {
-            --awaiting_;
+    const QString host = QString::fromLatin1(requests_.last().headers.value("host")).section(QLatin1Char(':'), 0, 0);
+    if (reply.held && holding_) {
+        wait(host);
+        held_.append([this, socket = QPointer<QTcpSocket>(socket), reply, host] {
+            waited(host);
+            if (socket)
+                send(socket, reply);
+        });
+    } else if (reply.delay > std::chrono::milliseconds::zero()) {
+        wait(host);
+        QTimer::singleShot(reply.delay, socket, [this, socket, reply, host] {
+            waited(host);
             send(socket, reply);
         });
     } else
         send(socket, reply);
+}
+
+void TestServer::wait(const QString &host)
+{
+    mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
+    mostAwaitingFrom_[host] = std::max(mostAwaitingFrom_.value(host), ++awaitingFrom_[host]);
+}
+
+void TestServer::waited(const QString &host)
+{
+    --awaiting_;
+    --awaitingFrom_[host];
+}
+
+void TestServer::release()
+{
+    holding_ = false;
+    for (const std::function<void()> &answer : std::exchange(held_, {}))
+        answer();
 }
 
 void TestServer::send(QTcpSocket *socket, const Reply &reply)

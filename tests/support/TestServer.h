@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QPair>
 #include <QStringList>
 #include <QTcpServer>
 #include <chrono>
+#include <functional>
 
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: each route answers a
 // fixed reply; every request is recorded with its headers. Routes the
@@ -28,6 +30,7 @@ public:
         bool silent = false;            // take the request and never answer
         // Answers only after this long, as a slow server does.
         std::chrono::milliseconds delay{0};
+        bool held = false;      // answers once release() is called, not before
         bool keepAlive = false; // the connection stays open for the next request
     };
 
@@ -36,7 +39,9 @@ public:
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    TestServer();
+    // Listens on address (another of the loopback's, 127.0.0.2, is another
+    // host to the client).
+    explicit TestServer(const QHostAddress &address = QHostAddress::LocalHost);
 
     QString host() const; // "127.0.0.1:<port>"
     QString url(const QString &target) const { return QStringLiteral("http://") + host() + target; }
@@ -50,8 +55,16 @@ public:
     const QList<Request> &requests() const { return requests_; }
     // The connections clients have opened.
     int connections() const { return connections_; }
-    // The most requests that waited for their delayed replies at one time.
+    // The most requests that waited for their delayed or held replies at
+    // one time.
     int mostAwaitingAtOnce() const { return mostAwaiting_; }
+    // Those waiting now, of every host or of one: the name of a request's
+    // Host header, without its port ("localhost" for "localhost:8080").
+    int awaiting() const { return awaiting_; }
+    int awaitingFrom(const QString &host) const { return awaitingFrom_.value(host); }
+    int mostAwaitingAtOnceFrom(const QString &host) const { return mostAwaitingFrom_.value(host); }
+    // Answers every request held, and holds none from now on.
+    void release();
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
     // Requests of the program's that lacked its headers.
@@ -63,6 +76,9 @@ public:
 
 private:
     void answer(QTcpSocket *socket);
+    // A request waits for its reply: delayed, or held.
+    void wait(const QString &host);
+    void waited(const QString &host);
     void send(QTcpSocket *socket, const Reply &reply);
     static QByteArray response(const Reply &reply);
     // Writes bytes over and over, a little ahead of the client, until it
@@ -77,5 +93,9 @@ private:
     int connections_ = 0;
     int awaiting_ = 0;
     int mostAwaiting_ = 0;
+    QHash<QString, int> awaitingFrom_;
+    QHash<QString, int> mostAwaitingFrom_;
+    bool holding_ = true;
+    QList<std::function<void()>> held_; // the answers to send on release()
     std::chrono::nanoseconds lastSendTime_{0};
 };
