@@ -57,11 +57,12 @@ QString HostOf(const QUrl &address)
 struct WatchCheck::Pending {
     WatchedFeed watched;
     QString host;
-    DocumentParser parser;
+    std::unique_ptr<DocumentParser> parser;
     std::unique_ptr<HttpRequest> request;
 
     Pending(const WatchedFeed &feed, const QString &hostName, SharedParseBudget &budget)
-        : watched(feed), host(hostName), parser(ShownAddress(feed.feed), ParseBudget::kMaxBytes, &budget)
+        : watched(feed), host(hostName),
+          parser(std::make_unique<DocumentParser>(ShownAddress(feed.feed), ParseBudget::kMaxBytes, &budget))
     {
     }
 };
@@ -71,6 +72,7 @@ WatchCheck::WatchCheck(const FetchPolicy &policy, const QString &FeedServiceHost
 {
     // A background fetch takes no part in the window's wait.
     policy_.watcher = nullptr;
+    documentsLetGo_.setMaxThreadCount(1);
     letEndedGo_.setSingleShot(true);
     letEndedGo_.setInterval(0);
     QObject::connect(&letEndedGo_, &QTimer::timeout, &letEndedGo_, [this] { ended_.clear(); });
@@ -139,7 +141,7 @@ void WatchCheck::startWhatMay()
         policy.ifNoneMatch = started.watched.etag;
         policy.ifModifiedSince = started.watched.lastModified;
         started.request = std::make_unique<HttpRequest>(
-            started.watched.feed, policy, started.parser,
+            started.watched.feed, policy, *started.parser,
             [this, &started](const std::optional<Error> &failure) { ended(started, failure); });
         underWay_.push_back(std::move(pending));
         if (onFeedStarted)
@@ -155,6 +157,20 @@ void WatchCheck::startWhatMay()
 
 void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
 {
+    report(pending, failure);
+    // Its request is done with it, and what was read of it has been
+    // recorded: the document goes. Handing a tree's memory back to the
+    // system costs more than a small feed's parse, off the window's thread.
+    documentsLetGo_.start([document = std::shared_ptr<DocumentParser>(std::move(pending.parser))] {});
+    if (underWay_.empty() && hostsWithRoom_.empty() && running_) {
+        running_ = false;
+        if (onFinished)
+            onFinished();
+    }
+}
+
+void WatchCheck::report(Pending &pending, const std::optional<Error> &failure)
+{
     const ReplyInfo &reply = pending.request->reply();
     FeedCheck check{pending.watched, failure, {}, {}};
     if (!failure && reply.notModified()) {
@@ -163,7 +179,7 @@ void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
         check.etag = reply.etag.isEmpty() ? pending.watched.etag : reply.etag;
         check.lastModified = reply.lastModified.isEmpty() ? pending.watched.lastModified : reply.lastModified;
     } else if (!failure) {
-        check = Read(pending.watched, pending.parser.documentElement());
+        check = Read(pending.watched, pending.parser->documentElement());
         if (!check.failure) {
             check.etag = reply.etag;
             check.lastModified = reply.lastModified;
@@ -183,16 +199,10 @@ void WatchCheck::ended(Pending &pending, const std::optional<Error> &failure)
         hostsWithRoom_.push_back(pending.host);
     // The next request is on its way before this one's findings are
     // recorded.
-    const bool last = underWay_.empty() && hostsWithRoom_.empty();
-    if (!last)
+    if (!underWay_.empty() || !hostsWithRoom_.empty())
         startWhatMay();
     if (onFeedChecked)
         onFeedChecked(check);
-    if (last && running_) {
-        running_ = false;
-        if (onFinished)
-            onFinished();
-    }
 }
 
 } // namespace Tovrel

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 #include <chrono>
 #include <deque>
@@ -99,6 +100,9 @@ private:
     // Starts waiting feeds while there is room, the hosts taking turns.
     void startWhatMay();
     void ended(Pending &pending, const std::optional<Error> &failure);
+    // Frees the slot, starts the next request and reports what the feed
+    // came to.
+    void report(Pending &pending, const std::optional<Error> &failure);
     Host &hostOf(const QString &feed);
 
     FetchPolicy policy_;
@@ -114,6 +118,9 @@ private:
     // event loop.
     std::vector<std::unique_ptr<Pending>> ended_;
     QTimer letEndedGo_;
+    // Where the documents read go to be freed; it waits for them as it
+    // goes, before the budget they were charged to.
+    QThreadPool documentsLetGo_;
 };
 
 } // namespace Tovrel

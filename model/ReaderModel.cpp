@@ -288,7 +288,9 @@ void ReaderModel::feedChecked(const FeedCheck &check)
         if (!recorded.firstTime && !recorded.newEntries.isEmpty())
             posted_.append({check.watched.name, check.watched.feed, recorded.newEntries});
     }
-    if (!check.failure)
+    // What the server said of the feed, kept for next time, unless it is
+    // what the store holds already: most checks find most feeds unchanged.
+    if (!check.failure && (check.etag != check.watched.etag || check.lastModified != check.watched.lastModified))
         store_->setFetchValidators(check.watched.feed,
                                    {QString::fromLatin1(check.etag), QString::fromLatin1(check.lastModified)});
     linesChanged(check.watched.feed);

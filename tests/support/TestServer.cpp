@@ -113,6 +113,11 @@ void TestServer::answer(QTcpSocket *socket)
         }
     }
 
+    if (const QByteArray etag = reply.etag; !etag.isEmpty()) {
+        if (requests_.last().headers.value("if-none-match") == etag)
+            reply = Reply{.status = 304, .reason = "Not Modified"};
+        reply.headers.append({"ETag", etag});
+    }
     if (reply.silent)
         return;
     const QString host = QString::fromLatin1(requests_.last().headers.value("host")).section(QLatin1Char(':'), 0, 0);
@@ -163,7 +168,9 @@ void TestServer::send(QTcpSocket *socket, const Reply &reply)
         lastSendTime_ = std::chrono::nanoseconds(sending.nsecsElapsed());
         disconnect(*written);
     });
-    socket->write(response(reply));
+    const QByteArray bytes = response(reply);
+    bytesSent_ += bytes.size();
+    socket->write(bytes);
     if (!reply.flood.isEmpty())
         flood(socket, reply.flood);
     else if (!reply.stallAfterHeaders && !reply.keepAlive)

@@ -30,7 +30,10 @@ public:
         bool silent = false;            // take the request and never answer
         // Answers only after this long, as a slow server does.
         std::chrono::milliseconds delay{0};
-        bool held = false;      // answers once release() is called, not before
+        bool held = false; // answers once release() is called, not before
+        // Sent as the reply's ETag: a request whose If-None-Match names it
+        // is answered 304 Not Modified, without the body.
+        QByteArray etag{};
         bool keepAlive = false; // the connection stays open for the next request
     };
 
@@ -65,6 +68,8 @@ public:
     int mostAwaitingAtOnceFrom(const QString &host) const { return mostAwaitingFrom_.value(host); }
     // Answers every request held, and holds none from now on.
     void release();
+    // The bytes of every reply written so far, heads and bodies.
+    qint64 bytesSent() const { return bytesSent_; }
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
     // Requests of the program's that lacked its headers.
@@ -98,4 +103,5 @@ private:
     bool holding_ = true;
     QList<std::function<void()>> held_; // the answers to send on release()
     std::chrono::nanoseconds lastSendTime_{0};
+    qint64 bytesSent_ = 0;
 };
