@@ -230,37 +230,40 @@ private slots:
     void aFailingFeedWaits_data()
     {
         QTest::addColumn<TestServer::Reply>("reply");
+        QTest::addColumn<bool>("retryAfterAsADate"); // its seconds sent as the date they come to
         QTest::addColumn<int>("waitSeconds");
-        const QByteArray inTwoHours = QLocale::c()
-                                          .toString(QDateTime::currentDateTimeUtc().addSecs(7200),
-                                                    QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
-                                          .toLatin1();
-        QTest::newRow("404") << TestServer::Reply{.status = 404, .body = "no"}
-                             << int(std::chrono::seconds(CheckSchedule::kFirstWaitWithoutInterval).count());
-        QTest::newRow("no HTTP reply") << TestServer::Reply{.raw = "SSH-2.0-OpenSSH_9.2\r\n"}
-                                       << int(std::chrono::seconds(CheckSchedule::kFirstWaitWithoutInterval).count());
+        const int firstWait = int(std::chrono::seconds(CheckSchedule::kFirstWaitWithoutInterval).count());
+        QTest::newRow("404") << TestServer::Reply{.status = 404, .body = "no"} << false << firstWait;
+        QTest::newRow("no HTTP reply") << TestServer::Reply{.raw = "SSH-2.0-OpenSSH_9.2\r\n"} << false << firstWait;
         QTest::newRow("503, Retry-After in seconds")
-            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "3600"}}} << 3600;
+            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "3600"}}} << false << 3600;
         QTest::newRow("429, Retry-After as a date")
-            << TestServer::Reply{.status = 429, .headers = {{"Retry-After", inTwoHours}}} << 7200;
+            << TestServer::Reply{.status = 429, .headers = {{"Retry-After", "7200"}}} << true << 7200;
         QTest::newRow("503, Retry-After past six hours")
-            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "86400"}}} << 6 * 3600;
+            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "86400"}}} << false << 6 * 3600;
     }
     void aFailingFeedWaits()
     {
         QFETCH(TestServer::Reply, reply);
+        QFETCH(bool, retryAfterAsADate);
         QFETCH(int, waitSeconds);
         ModelFixture f;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        if (retryAfterAsADate)
+            reply.headers = {{"Retry-After",
+                              QLocale::c()
+                                  .toString(QDateTime::currentDateTimeUtc().addSecs(waitSeconds),
+                                            QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                  .toLatin1()}};
         const QString path = QStringLiteral("/cgi-bin/cgi_rss_out?uin=101");
         f.server.route(path, reply);
         f.post(QStringLiteral("102"), 1);
         f.post(QStringLiteral("103"), 1);
-        const QDateTime before = QDateTime::currentDateTimeUtc();
         QVERIFY(f.check());
         const QDateTime after = QDateTime::currentDateTimeUtc();
         const WatchLineStatus status = f.model.lineStatus(0);
         QVERIFY(!status.failure.isEmpty());
-        // Seconds as the server counts them: its clock, read a moment apart.
+        // Whole seconds, as a date gives them.
         QVERIFY2(status.retryAt >= before.addSecs(waitSeconds - 1) && status.retryAt <= after.addSecs(waitSeconds + 1),
                  qPrintable(status.retryAt.toString(Qt::ISODate)));
         QCOMPARE(status.description(),
