@@ -92,9 +92,10 @@ void WatchCheck::start(const QList<WatchedFeed> &feeds)
         if (addresses.contains(feed.feed))
             continue;
         addresses.insert(feed.feed);
-        Host &host = hostOf(feed.feed);
+        const QString name = HostOf(QUrl(feed.feed));
+        Host &host = hostNamed(name);
         if (host.waiting.empty())
-            hostsWithRoom_.push_back(HostOf(QUrl(feed.feed)));
+            hostsWithRoom_.push_back(name);
         host.waiting.push_back(feed);
     }
     // Started from the event loop, as a check is begun from a handler whose
@@ -110,9 +111,8 @@ void WatchCheck::stop()
     underWay_.clear();
 }
 
-WatchCheck::Host &WatchCheck::hostOf(const QString &feed)
+WatchCheck::Host &WatchCheck::hostNamed(const QString &name)
 {
-    const QString name = HostOf(QUrl(feed));
     const auto found = hosts_.find(name);
     if (found != hosts_.end())
         return *found;

@@ -103,7 +103,7 @@ private:
     // Frees the slot, starts the next request and reports what the feed
     // came to.
     void report(Pending &pending, const std::optional<Error> &failure);
-    Host &hostOf(const QString &feed);
+    Host &hostNamed(const QString &name);
 
     FetchPolicy policy_;
     QString feedServiceHost_; // its name, as a feed's address names it

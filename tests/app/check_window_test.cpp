@@ -53,13 +53,21 @@ struct Checker : WindowFixture {
     }
 };
 
-// A list of lines that counts its layouts.
+// A list of lines that says whether a change of its lines has it laid out
+// again.
 struct CountingLines : LineListView {
     explicit CountingLines(ListLines *lines) : LineListView(nullptr) { setModel(lines); }
     void doItemsLayout() override
     {
         ++layouts;
         LineListView::doItemsLayout();
+    }
+    // The layouts that what changed since the last call asks for.
+    int layoutsAskedFor()
+    {
+        layouts = 0;
+        executeDelayedItemsLayout();
+        return layouts;
     }
     int layouts = 0;
 };
@@ -91,22 +99,17 @@ private slots:
         list.resize(200, 300);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
-        QTRY_VERIFY(list.layouts > 0);
-        list.layouts = 0;
+        list.layoutsAskedFor();
         for (const int row : {0, 1, 4999, 2500})
             lines.setMark(row, LineMark{true, QStringLiteral("1 篇未读"), QStringLiteral("1 篇未读"), true});
         lines.setMark(1, LineMark{});
-        QCoreApplication::processEvents();
-        QTest::qWait(0);
-        QCOMPARE(list.layouts, 0);
+        QCOMPARE(list.layoutsAskedFor(), 0);
         QVERIFY(lines.index(0).data(Qt::FontRole).value<QFont>().bold());
         // New lines are laid out.
         lines.setLines(many.mid(10));
-        QTRY_VERIFY(list.layouts > 0);
+        QCOMPARE(list.layoutsAskedFor(), 1);
     }
 
-    // The ways a check starts; each fetches every watched user once and
-    // leaves the lines' marks.
     void startingACheck_data()
     {
         QTest::addColumn<QString>("way");
