@@ -24,6 +24,7 @@ FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
         // A blog followed by address is read into the shape every feed is
         // listed in, as a click on it reads it.
         read = ReadFeedEntries(watched.byAddress ? AsListedFeed(root, QUrl(watched.feed)) : root);
+        check.timeToLive = FeedTimeToLive(root);
     } catch (const Error &error) {
         check.failure = error;
         return check;
@@ -41,7 +42,6 @@ FeedCheck Read(const WatchedFeed &watched, const XmlNode &root)
     }
     check.title = read.title;
     check.entries = read.entries;
-    check.timeToLive = FeedTimeToLive(root);
     return check;
 }
 
