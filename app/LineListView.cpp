@@ -25,6 +25,11 @@ void LineListView::selectRow(int row)
     scrollTo(currentIndex());
 }
 
+void LineListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight, const QList<int> &roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void LineListView::mousePressEvent(QMouseEvent *event)
 {
     // Only the left button picks a line: a right click makes its line

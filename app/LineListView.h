@@ -37,6 +37,12 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    // Lines whose marks changed are drawn again, and nothing more: every
+    // line is as tall as the first, so none moves. QListView would lay out
+    // the whole list again for each change, a walk over every line for each
+    // user a check marks.
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = QList<int>()) override;
 
 private:
     bool leftButtonDown_ = false;

@@ -13,17 +13,17 @@
 
 namespace Tovrel {
 
-FeedServer::FeedServer(const QString &feedFile, std::chrono::milliseconds delay)
+FeedServer::FeedServer(const QString &feedFile, std::chrono::milliseconds delay, const QByteArray &etag)
     : process_(BenchProgram(QStringLiteral("tovrel_bench")),
-               {QStringLiteral("--serve"), feedFile, QString::number(delay.count())}),
+               {QStringLiteral("--serve"), feedFile, QString::number(delay.count()), QString::fromLatin1(etag)}),
       host_(QString::fromLatin1(process_.readLine()))
 {
 }
 
 FeedServer::Served FeedServer::served()
 {
-    const std::vector<double> numbers = NumbersIn(process_.ask("served"), "served", 2);
-    return {int(numbers[0]), int(numbers[1])};
+    const std::vector<double> numbers = NumbersIn(process_.ask("served"), "served", 3);
+    return {int(numbers[0]), int(numbers[1]), qint64(numbers[2])};
 }
 
 double FeedServer::lastSendMs()
@@ -31,7 +31,7 @@ double FeedServer::lastSendMs()
     return NumbersIn(process_.ask("sent"), "sent")[0];
 }
 
-int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
+int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay, const QByteArray &etag)
 {
     QFile file(feedFile);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -47,6 +47,7 @@ int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
     feed.fromProgram = false;
     server.route(QStringLiteral("/feed"), feed);
     const QString userFeeds = QStringLiteral("/cgi-bin/cgi_rss_out");
+    feed.etag = etag;
     server.route(userFeeds, feed);
     server.page(QStringLiteral("/"), "<html><body><p>benchmark home page</p></body></html>",
                 "text/html; charset=utf-8");
@@ -63,7 +64,8 @@ int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay)
             const auto requests =
                 std::count_if(server.requests().begin(), server.requests().end(),
                               [&](const TestServer::Request &request) { return request.target.startsWith(userFeeds); });
-            Answer("served " + QByteArray::number(requests) + ' ' + QByteArray::number(server.mostAwaitingAtOnce()));
+            Answer("served " + QByteArray::number(requests) + ' ' + QByteArray::number(server.mostAwaitingAtOnce())
+                   + ' ' + QByteArray::number(server.bytesSent()));
         },
         [] { QCoreApplication::quit(); });
     Answer(server.host().toLatin1());

@@ -31,19 +31,22 @@ struct GeneratedFeed {
 // processes nothing: "/feed" and every user's feed of the QQ Zone feed
 // service answer a feed file after a delay, as a slow site does, each
 // request on its own however many wait; "/" answers a home page at once.
-// It checks nothing of a request.
+// With an ETag, the users' feeds carry it and answer 304 to a request that
+// names it. It checks nothing else of a request.
 class FeedServer {
 public:
-    explicit FeedServer(const QString &feedFile, std::chrono::milliseconds delay = {});
+    explicit FeedServer(const QString &feedFile, std::chrono::milliseconds delay = {}, const QByteArray &etag = {});
 
     const QString &host() const { return host_; }
     QString feedAddress() const { return QStringLiteral("http://") + host_ + QStringLiteral("/feed"); }
 
-    // What it has served so far: the requests for users' feeds, and the
-    // most requests that waited for their delayed replies at one time.
+    // What it has served so far: the requests for users' feeds, the most
+    // requests that waited for their delayed replies at one time, and the
+    // bytes of every reply it sent.
     struct Served {
         int userFeeds = 0;
         int mostAtOnce = 0;
+        qint64 bytes = 0;
     };
     Served served();
     // How long the latest reply it sent whole took to leave it, in ms: a
@@ -55,7 +58,7 @@ private:
     QString host_;
 };
 // The server's side: serves until its standard input closes.
-int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay);
+int RunFeedServer(const QString &feedFile, std::chrono::milliseconds delay, const QByteArray &etag);
 
 // What every figure measures with: the options, the generated feeds, and a
 // working folder of its own with an empty watch list, where the benchmark

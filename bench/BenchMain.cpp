@@ -4,7 +4,7 @@
 // could not be taken. The processes it starts are this program in a role:
 //
 //   tovrel_bench [--figures LIST] [--sizes LIST] [--repetitions N] [--rounds N]
-//   tovrel_bench --serve FEED_FILE DELAY_MS       a feed server (Bench.h)
+//   tovrel_bench --serve FEED_FILE DELAY_MS [ETAG]   a feed server (Bench.h)
 //   tovrel_bench --window HOST:PORT ENTRIES engine|no-engine [STORE]   (WindowChild.h)
 
 #include "app/ApplicationSetup.h"
@@ -106,7 +106,8 @@ int main(int argc, char *argv[])
                               QByteArray(argv[4]) == "engine", store);
     }
     QCoreApplication application(argc, argv);
-    if (role == "--serve" && argc == 4)
-        return RunFeedServer(QString::fromLocal8Bit(argv[2]), std::chrono::milliseconds(QByteArray(argv[3]).toInt()));
+    if (role == "--serve" && (argc == 4 || argc == 5))
+        return RunFeedServer(QString::fromLocal8Bit(argv[2]), std::chrono::milliseconds(QByteArray(argv[3]).toInt()),
+                             argc == 5 ? QByteArray(argv[4]) : QByteArray());
     return RunDriver();
 }

@@ -20,6 +20,8 @@ void MeasureStartup(Bench &bench);
 void MeasureStoreListing(Bench &bench);
 void MeasureStoreStartup(Bench &bench);
 void MeasureCheck(Bench &bench);
+void MeasureManyUsersCheck(Bench &bench);
+void MeasureConditionalCheck(Bench &bench);
 
 inline constexpr Figure kFigures[] = {
     {"listing", MeasureListing},
@@ -30,6 +32,8 @@ inline constexpr Figure kFigures[] = {
     {"store-listing", MeasureStoreListing},
     {"store-startup", MeasureStoreStartup},
     {"check", MeasureCheck},
+    {"check-304", MeasureConditionalCheck},
+    {"check-many", MeasureManyUsersCheck},
 };
 
 } // namespace Tovrel

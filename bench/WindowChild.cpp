@@ -32,6 +32,8 @@ namespace {
 
 // How long the window may take to start, or the entry view to draw a body.
 constexpr qint64 kPatienceMs = 60000;
+// How long a check may take: one of 10 000 users takes tens of seconds.
+constexpr qint64 kCheckPatienceMs = 600000;
 
 double Milliseconds(const QElapsedTimer &timer)
 {
@@ -205,7 +207,7 @@ private:
         if (!form_.model().checking())
             return "failed the check did not start";
         const std::optional<std::vector<double>> lateness =
-            LatenessUntil([this] { return !form_.model().checking(); }, std::chrono::milliseconds(kPatienceMs));
+            LatenessUntil([this] { return !form_.model().checking(); }, std::chrono::milliseconds(kCheckPatienceMs));
         const double elapsed = Milliseconds(timer);
         if (!lateness)
             return "failed the check did not end";

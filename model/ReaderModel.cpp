@@ -23,12 +23,13 @@ ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     : QObject(parent), options_(std::move(options)),
       store_(
           std::make_unique<EntryStore>(options_.entryStorePath.value_or(QString()), SystemClock, options_.storeLimits)),
-      check_(std::make_unique<WatchCheck>(options_.fetchPolicy))
+      check_(std::make_unique<WatchCheck>(options_.fetchPolicy, options_.FeedServiceHost)),
+      schedule_(options_.checkInterval)
 {
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
     check_->onFinished = [this] { checkFinished(); };
-    connect(&checkTimer_, &QTimer::timeout, this, &ReaderModel::checkEveryUser);
+    connect(&checkTimer_, &QTimer::timeout, this, [this] { checkFeeds(watchedFeeds(), CheckSchedule::Asker::Timer); });
 }
 
 ReaderModel::~ReaderModel() = default;
@@ -74,14 +75,20 @@ WatchLineStatus ReaderModel::lineStatus(int line) const
     if (feed.isEmpty())
         return {};
     const FeedStatus status = status_.value(feed);
-    return {unread_.value(feed), status.checking, status.failure};
+    return {unread_.value(feed), status.checking, status.failure,
+            status.failure.isEmpty() ? QDateTime() : schedule_.waitsUntil(feed)};
 }
 
 void ReaderModel::recordListing(const QString &feed, const QString &title, const QList<FeedEntry> &entries)
 {
     listedFeed_ = feed;
+    const bool waited = schedule_.waitsUntil(feed).isValid();
+    // Read whole now, the feed is fetched again by the next check.
+    schedule_.listed(feed);
     record(feed, title, entries, &listed_);
     emit listedMarksChanged();
+    if (waited)
+        linesChanged(feed);
 }
 
 void ReaderModel::clearListing()
@@ -207,13 +214,14 @@ void ReaderModel::beginChecking()
         return;
     checkingBegun_ = true;
     if (options_.checkAtStart)
-        checkEveryUser();
+        checkFeeds(watchedFeeds(), CheckSchedule::Asker::Timer);
     scheduleChecks();
 }
 
 void ReaderModel::setCheckInterval(std::chrono::milliseconds interval)
 {
     options_.checkInterval = interval;
+    schedule_.setInterval(interval);
     if (checkingBegun_)
         scheduleChecks();
 }
@@ -238,24 +246,24 @@ void ReaderModel::setProxy(const ProxySetting &proxy)
 
 void ReaderModel::checkEveryUser()
 {
-    checkFeeds(watchedFeeds());
+    checkFeeds(watchedFeeds(), CheckSchedule::Asker::User);
 }
 
 void ReaderModel::checkLine(int line)
 {
     const QString feed = feedOfLine(line);
     if (!feed.isEmpty())
-        checkFeeds({{lineNames_.value(line), feed}});
+        checkFeeds({{lineNames_.value(line), feed}}, std::nullopt);
 }
 
-void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named)
+void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named, std::optional<CheckSchedule::Asker> asker)
 {
     if (check_->running())
         return;
     QList<WatchedFeed> feeds;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    checkBegan_ = QDateTime::currentDateTimeUtc();
     for (const auto &[name, feed] : named) {
-        if (askAgainAt_.value(feed, now) > now)
+        if (asker && !schedule_.due(feed, checkBegan_, *asker))
             continue;
         const FetchValidators validators = store_->fetchValidators(feed);
         feeds.append(
@@ -298,10 +306,12 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     FeedStatus &status = status_[check.watched.feed];
     status.checking = false;
     status.failure = check.failure ? check.failure->message() : QString();
-    if (check.failure && check.failure->details().retryAfter.isValid())
-        askAgainAt_.insert(check.watched.feed, check.failure->details().retryAfter);
+    if (check.failure)
+        schedule_.failed(check.watched.feed, checkBegan_, *check.failure);
+    else if (check.unchanged)
+        schedule_.unchanged(check.watched.feed, checkBegan_);
     else
-        askAgainAt_.remove(check.watched.feed);
+        schedule_.read(check.watched.feed, checkBegan_, check.timeToLive);
     if (!check.failure && !check.unchanged) {
         const Recorded recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be
@@ -309,7 +319,9 @@ void ReaderModel::feedChecked(const FeedCheck &check)
         if (!recorded.firstTime && !recorded.newEntries.isEmpty())
             posted_.append({check.watched.name, check.watched.feed, recorded.newEntries});
     }
-    if (!check.failure)
+    // What the server said of the feed, kept for next time, unless it is
+    // what the store holds already: most checks find most feeds unchanged.
+    if (!check.failure && (check.etag != check.watched.etag || check.lastModified != check.watched.lastModified))
         store_->setFetchValidators(check.watched.feed,
                                    {QString::fromLatin1(check.etag), QString::fromLatin1(check.lastModified)});
     linesChanged(check.watched.feed);

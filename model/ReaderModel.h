@@ -3,6 +3,7 @@
 #include "core/Error.h"
 #include "core/HttpFetch.h"
 #include "feed/FeedEntries.h"
+#include "model/CheckSchedule.h"
 #include "model/WatchLineStatus.h"
 #include "notifications/NewEntriesNotice.h"
 #include "store/EntryTypes.h"
@@ -111,9 +112,11 @@ public:
     std::chrono::milliseconds checkInterval() const;
     // The check's fetches from now on go through proxy.
     void setProxy(const ProxySetting &proxy);
-    // Checks every watched user now, unless a check runs.
+    // Checks every watched user now, unless a check runs, but those whose
+    // checks wait after a failure (CheckSchedule).
     void checkEveryUser();
-    // Checks the user of one watch line now, unless a check runs.
+    // Checks the user of one watch line now, unless a check runs, whatever
+    // the user's checks wait for.
     void checkLine(int line);
     // The program is closing: the check ends, and no more starts.
     void stop();
@@ -154,8 +157,10 @@ private:
         QList<NewEntry> newEntries;
     };
 
-    // Checks the feeds given, each under its name, unless a check runs.
-    void checkFeeds(const QList<std::pair<QString, QString>> &named);
+    // Checks the feeds given, each under its name, unless a check runs:
+    // those the schedule holds due when every feed is asked for (asker),
+    // all of them when the user asked for these alone (none).
+    void checkFeeds(const QList<std::pair<QString, QString>> &named, std::optional<CheckSchedule::Asker> asker);
     void feedStarted(const WatchedFeed &feed);
     void feedChecked(const FeedCheck &check);
     void checkFinished();
@@ -181,9 +186,8 @@ private:
     // The feeds of the lines that follow a blog by address, read in
     // whichever format they are written.
     QSet<QString> addressFeeds_;
-    // Feeds whose servers asked not to be asked again before a time (a 429
-    // or 503 with Retry-After): the checks until then leave them out.
-    QHash<QString, QDateTime> askAgainAt_;
+    CheckSchedule schedule_;
+    QDateTime checkBegan_; // of the check under way, or the last
     QList<QString> lineNames_;
     QHash<QString, QList<int>> linesOfFeed_;
     QHash<QString, int> unread_; // feeds with unread entries

@@ -918,6 +918,13 @@
     </message>
 </context>
 <context>
+    <name>Tovrel::WatchLine</name>
+    <message>
+        <source>, trying again after %1</source>
+        <translation>，%1 之后再试</translation>
+    </message>
+</context>
+<context>
     <name>Tovrel::WatchList</name>
     <message>
         <source>The watch list %1 could not be read when the program started, so no user can be added. Put it right and start the program again</source>

@@ -9,6 +9,8 @@
 #include "MenuDriver.h"
 #include "PrivateBus.h"
 #include "WindowFixture.h"
+#include "app/LineListView.h"
+#include "app/ListLines.h"
 #include "model/ReaderModel.h"
 
 #include <QProgressBar>
@@ -51,6 +53,25 @@ struct Checker : WindowFixture {
     }
 };
 
+// A list of lines that says whether a change of its lines has it laid out
+// again.
+struct CountingLines : LineListView {
+    explicit CountingLines(ListLines *lines) : LineListView(nullptr) { setModel(lines); }
+    void doItemsLayout() override
+    {
+        ++layouts;
+        LineListView::doItemsLayout();
+    }
+    // The layouts that what changed since the last call asks for.
+    int layoutsAskedFor()
+    {
+        layouts = 0;
+        executeDelayedItemsLayout();
+        return layouts;
+    }
+    int layouts = 0;
+};
+
 QStringList Descriptions(const ListBox *list)
 {
     QStringList said;
@@ -65,8 +86,30 @@ class CheckWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    // The ways a check starts; each fetches every watched user once and
-    // leaves the lines' marks.
+    // A check marks each line it checks as it goes: the line is drawn
+    // again, and the list, however long, is not laid out again for it.
+    void aMarkedLineIsAllThatChanges()
+    {
+        ListLines lines(nullptr);
+        QStringList many;
+        for (int row = 0; row < 5000; ++row)
+            many << QStringLiteral("用户%1(%2)").arg(row).arg(20000000 + row);
+        lines.setLines(many);
+        CountingLines list(&lines);
+        list.resize(200, 300);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        list.layoutsAskedFor();
+        for (const int row : {0, 1, 4999, 2500})
+            lines.setMark(row, LineMark{true, QStringLiteral("1 篇未读"), QStringLiteral("1 篇未读"), true});
+        lines.setMark(1, LineMark{});
+        QCOMPARE(list.layoutsAskedFor(), 0);
+        QVERIFY(lines.index(0).data(Qt::FontRole).value<QFont>().bold());
+        // New lines are laid out.
+        lines.setLines(many.mid(10));
+        QCOMPARE(list.layoutsAskedFor(), 1);
+    }
+
     void startingACheck_data()
     {
         QTest::addColumn<QString>("way");

@@ -11,6 +11,7 @@
 #include "app/WebBrowserOpener.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
+#include "model/WatchLineStatus.h"
 #include "xml/XmlDocument.h"
 
 #include <QApplication>
@@ -115,6 +116,17 @@ private slots:
         QCOMPARE(opener->message(),
                  QStringLiteral("无法启动网页浏览器打开 http://a.example/：缺少启动浏览器的程序 "
                                 "xdg-open（它由软件包 xdg-utils 提供）"));
+    }
+
+    // A watch line's tooltip after a failed check, in Chinese: when the
+    // checks ask again, in local time.
+    void aWatchLineInChinese()
+    {
+        const QDateTime retry(QDate(2027, 1, 5), QTime(14, 5), Qt::LocalTime);
+        QCOMPARE((WatchLineStatus{2, false, QStringLiteral("服务器返回 503"), retry}.description()),
+                 QStringLiteral("2 篇未读；上次检查失败：服务器返回 503，14:05 之后再试"));
+        QCOMPARE((WatchLineStatus{0, false, QStringLiteral("服务器返回 404"), {}}.description()),
+                 QStringLiteral("上次检查失败：服务器返回 404"));
     }
 
     // Qt's own texts are Chinese too: the message boxes' button.

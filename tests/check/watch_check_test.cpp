@@ -14,15 +14,19 @@ namespace {
 // A server and a check of the users the test serves.
 struct CheckFixture {
     TestServer server;
-    WatchCheck check{FetchPolicy{std::chrono::seconds(30)}};
+    WatchCheck check{FetchPolicy{std::chrono::seconds(30)}, server.host()};
     QList<FeedCheck> checked;
     bool finished = false;
     QStringList started;
+    QList<int> startedWhenChecked; // how many had started as each was reported
 
     CheckFixture()
     {
         check.onFeedStarted = [this](const WatchedFeed &feed) { started.append(feed.feed); };
-        check.onFeedChecked = [this](const FeedCheck &feed) { checked.append(feed); };
+        check.onFeedChecked = [this](const FeedCheck &feed) {
+            checked.append(feed);
+            startedWhenChecked.append(int(started.size()));
+        };
         check.onFinished = [this] { finished = true; };
     }
 
@@ -63,6 +67,20 @@ struct CheckFixture {
 } // namespace
 
 Q_DECLARE_METATYPE(TestServer::Reply)
+
+namespace {
+
+// A feed on one of the test's hosts: "service" (the QQ Zone feed service, a
+// user's number), "localhost" (the feed service's server under another
+// name) or "127.0.0.2" (a server of its own), by address.
+struct HostedFeed {
+    QString host;
+    int number;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<HostedFeed>)
 
 class WatchCheckTest : public QObject {
     Q_OBJECT
@@ -156,7 +174,8 @@ private slots:
 
     // Ten users whose feeds answer slowly: never more than four requests at
     // once, each number once, over connections that serve one request after
-    // another.
+    // another. As a request ends the next is on its way, before what the
+    // first found is reported.
     void aFewAtATime()
     {
         CheckFixture f;
@@ -173,6 +192,139 @@ private slots:
         QVERIFY(f.server.mostAwaitingAtOnce() <= WatchCheck::kAtOnce);
         QVERIFY2(f.server.connections() <= WatchCheck::kAtOnce, qPrintable(QString::number(f.server.connections())));
         QCOMPARE(f.started.size(), 10);
+        QCOMPARE(f.startedWhenChecked, (QList<int>{5, 6, 7, 8, 9, 10, 10, 10, 10, 10}));
+    }
+
+    // How long a feed says a copy of it stays good comes with its check,
+    // whichever format it is in.
+    void timeToLive_data()
+    {
+        QTest::addColumn<QByteArray>("feed");
+        QTest::addColumn<bool>("byAddress");
+        QTest::addColumn<int>("minutes"); // -1: it says nothing
+        const QByteArray item = "<item><title>a</title><link>http://a.example/1</link></item>";
+        const auto rss = [&](const QByteArray &channel) {
+            return "<rss version=\"2.0\" xmlns:sy=\"http://purl.org/rss/1.0/modules/syndication/\"><channel>"
+                   "<title>t</title>"
+                + channel + item + "</channel></rss>";
+        };
+        QTest::newRow("ttl") << rss("<ttl>90</ttl>") << false << 90;
+        QTest::newRow("ttl among blanks") << rss("<ttl>\n 120 \n</ttl>") << true << 120;
+        QTest::newRow("none") << rss({}) << false << -1;
+        QTest::newRow("ttl of no number") << rss("<ttl>soon</ttl>") << false << -1;
+        QTest::newRow("ttl of nothing") << rss("<ttl>0</ttl>") << false << -1;
+        QTest::newRow("ttl too long to read") << rss("<ttl>99999999999999999999999</ttl>") << false << -1;
+        QTest::newRow("twice an hour") << rss("<sy:updatePeriod>hourly</sy:updatePeriod>"
+                                              "<sy:updateFrequency>2</sy:updateFrequency>")
+                                       << true << 30;
+        QTest::newRow("daily, by default once") << rss("<sy:updatePeriod>daily</sy:updatePeriod>") << true << 1440;
+        QTest::newRow("a period of no name") << rss("<sy:updatePeriod>often</sy:updatePeriod>") << true << -1;
+        QTest::newRow("the longer of both")
+            << rss("<ttl>30</ttl><sy:updatePeriod>hourly</sy:updatePeriod>") << true << 60;
+        QTest::newRow("more often than once a minute")
+            << rss("<sy:updatePeriod>hourly</sy:updatePeriod><sy:updateFrequency>100</sy:updateFrequency>") << true
+            << -1;
+        QTest::newRow("a ttl after the first entry is an entry's")
+            << QByteArray("<rss version=\"2.0\"><channel><title>t</title>" + item + "<ttl>90</ttl></channel></rss>")
+            << true << -1;
+        QTest::newRow("RSS 1.0") << QByteArray("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                                               "xmlns=\"http://purl.org/rss/1.0/\" "
+                                               "xmlns:sy=\"http://purl.org/rss/1.0/modules/syndication/\">"
+                                               "<channel><title>t</title><sy:updatePeriod>weekly</sy:updatePeriod>"
+                                               "</channel><item><title>a</title><link>http://a.example/1</link></item>"
+                                               "</rdf:RDF>")
+                                 << true << 10080;
+        QTest::newRow("Atom") << QByteArray("<feed xmlns=\"http://www.w3.org/2005/Atom\" "
+                                            "xmlns:sy=\"http://purl.org/rss/1.0/modules/syndication/\"><title>t</title>"
+                                            "<sy:updatePeriod>daily</sy:updatePeriod>"
+                                            "<sy:updateFrequency>4</sy:updateFrequency>"
+                                            "<entry><title>a</title><id>1</id></entry></feed>")
+                              << true << 360;
+    }
+    void timeToLive()
+    {
+        QFETCH(QByteArray, feed);
+        QFETCH(bool, byAddress);
+        QFETCH(int, minutes);
+        CheckFixture f;
+        f.serve(QStringLiteral("1000"), feed);
+        QList<WatchedFeed> users = f.users(1);
+        users[0].byAddress = byAddress;
+        QVERIFY(f.run(users));
+        const FeedCheck &checked = f.of("1000");
+        QVERIFY2(!checked.failure, qPrintable(checked.failure ? checked.failure->message() : QString()));
+        QCOMPARE(checked.entries.size(), 1);
+        QCOMPARE(checked.timeToLive.has_value(), minutes >= 0);
+        if (minutes >= 0)
+            QCOMPARE(checked.timeToLive->count(), minutes);
+    }
+
+    // At most two requests to one host at a time, four in all; the QQ Zone
+    // feed service, which serves every QQ user, takes all four. The hosts
+    // take turns.
+    void aFewAtATimeFromEachHost_data()
+    {
+        QTest::addColumn<QList<HostedFeed>>("feeds");
+        QTest::addColumn<QStringList>("atOnce"); // host=count, with every request held
+        const auto many = [](const QString &host, int count) {
+            QList<HostedFeed> feeds;
+            for (int i = 0; i < count; ++i)
+                feeds.append({host, 1000 + i});
+            return feeds;
+        };
+        const QString service = QStringLiteral("service");
+        const QString local = QStringLiteral("localhost");
+        const QString other = QStringLiteral("127.0.0.2");
+        QTest::newRow("the feed service's users: four") << many(service, 6) << QStringList{"127.0.0.1=4"};
+        QTest::newRow("one blog's host: two") << many(local, 4) << QStringList{"localhost=2"};
+        QTest::newRow("a blog's host beside the feed service")
+            << many(local, 4) + many(service, 1) << QStringList{"localhost=2", "127.0.0.1=1"};
+        QTest::newRow("two blogs' hosts: two each")
+            << many(local, 3) + many(other, 3) << QStringList{"localhost=2", "127.0.0.2=2"};
+    }
+    void aFewAtATimeFromEachHost()
+    {
+        QFETCH(QList<HostedFeed>, feeds);
+        QFETCH(QStringList, atOnce);
+        CheckFixture f;
+        TestServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+        QList<WatchedFeed> watched;
+        for (const auto &[host, number] : feeds) {
+            const QString path = QStringLiteral("/blog/%1.xml").arg(number);
+            const TestServer::Reply reply{.body = RssFeed(host, NumberedEntries(host, 1)), .held = true};
+            if (host == QLatin1String("service")) {
+                f.serve(QString::number(number), reply);
+                watched.append({host, FeedAddressFor(f.server.host(), QString::number(number))});
+            } else if (host == QLatin1String("localhost")) {
+                f.server.route(path, reply);
+                watched.append(
+                    {host, QStringLiteral("http://localhost:%1%2").arg(f.server.host().section(':', 1), path), true});
+            } else {
+                elsewhere.route(path, reply);
+                watched.append({host, elsewhere.url(path), true});
+            }
+        }
+        f.check.start(watched);
+        int expected = 0;
+        for (const QString &count : atOnce)
+            expected += count.section('=', 1).toInt();
+        // Every request is held: once this many wait, no other can start.
+        QTRY_COMPARE_WITH_TIMEOUT(f.server.awaiting() + elsewhere.awaiting(), expected, 30000);
+        for (const QString &count : atOnce) {
+            const QString host = count.section('=', 0, 0);
+            QCOMPARE(f.server.awaitingFrom(host) + elsewhere.awaitingFrom(host), count.section('=', 1).toInt());
+        }
+        f.server.release();
+        elsewhere.release();
+        QVERIFY(QTest::qWaitFor([&] { return f.finished; }, 60000));
+        QCOMPARE(f.checked.size(), feeds.size());
+        for (const FeedCheck &checked : f.checked)
+            QVERIFY2(!checked.failure, qPrintable(checked.failure ? checked.failure->message() : QString()));
+        for (const QString &count : atOnce) {
+            const QString host = count.section('=', 0, 0);
+            QCOMPARE(f.server.mostAwaitingAtOnceFrom(host) + elsewhere.mostAwaitingAtOnceFrom(host),
+                     count.section('=', 1).toInt());
+        }
     }
 
     // A check asked for while one runs starts nothing; a stopped check ends

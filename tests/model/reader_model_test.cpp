@@ -11,6 +11,7 @@
 #include "watchlist/WatchList.h"
 #include "xml/XmlParse.h"
 
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,12 @@ struct ModelFixture {
         model.checkEveryUser();
         return QTest::qWaitFor([this] { return !model.checking(); }, 30000);
     }
+    // Runs a check of one line's user to its end.
+    bool checkLine(int line)
+    {
+        model.checkLine(line);
+        return QTest::qWaitFor([this] { return !model.checking(); }, 30000);
+    }
     // A feed's entries as the entry list reads them.
     static QList<FeedEntry> Entries(const QByteArray &feed)
     {
@@ -78,6 +85,8 @@ QList<bool> Unread(const ReaderModel &model)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(TestServer::Reply)
 
 class ReaderModelTest : public QObject {
     Q_OBJECT
@@ -206,6 +215,8 @@ private slots:
         ModelFixture f;
         const QString path = QStringLiteral("/cgi-bin/cgi_rss_out?uin=101");
         f.server.route(path, TestServer::Reply{.status = 503, .headers = {{"Retry-After", "3600"}}});
+        f.post(QStringLiteral("102"), 1);
+        f.post(QStringLiteral("103"), 1);
         QVERIFY(f.check());
         QVERIFY(!f.model.lineStatus(0).failure.isEmpty());
         QCOMPARE(f.server.hits(path), 1);
@@ -213,6 +224,81 @@ private slots:
         QCOMPARE(f.server.hits(path), 1);
         QCOMPARE(f.server.hits(QStringLiteral("/cgi-bin/cgi_rss_out?uin=102")), 2);
         QVERIFY(!f.model.lineStatus(0).failure.isEmpty());
+    }
+
+    // A feed whose fetch fails is left out of the checks of every user (F5)
+    // for a while: as long as its server asks, in seconds or as a date,
+    // else one interval's worth (five minutes when checks come only when
+    // asked); its line says until when. The user asking for that user
+    // alone fetches it at once.
+    void aFailingFeedWaits_data()
+    {
+        QTest::addColumn<TestServer::Reply>("reply");
+        QTest::addColumn<bool>("retryAfterAsADate"); // its seconds sent as the date they come to
+        QTest::addColumn<int>("waitSeconds");
+        const int firstWait = int(std::chrono::seconds(CheckSchedule::kFirstWaitWithoutInterval).count());
+        QTest::newRow("404") << TestServer::Reply{.status = 404, .body = "no"} << false << firstWait;
+        QTest::newRow("no HTTP reply") << TestServer::Reply{.raw = "SSH-2.0-OpenSSH_9.2\r\n"} << false << firstWait;
+        QTest::newRow("503, Retry-After in seconds")
+            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "3600"}}} << false << 3600;
+        QTest::newRow("429, Retry-After as a date")
+            << TestServer::Reply{.status = 429, .headers = {{"Retry-After", "7200"}}} << true << 7200;
+        QTest::newRow("503, Retry-After past six hours")
+            << TestServer::Reply{.status = 503, .headers = {{"Retry-After", "86400"}}} << false << 6 * 3600;
+    }
+    void aFailingFeedWaits()
+    {
+        QFETCH(TestServer::Reply, reply);
+        QFETCH(bool, retryAfterAsADate);
+        QFETCH(int, waitSeconds);
+        ModelFixture f;
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        if (retryAfterAsADate)
+            reply.headers = {{"Retry-After",
+                              QLocale::c()
+                                  .toString(QDateTime::currentDateTimeUtc().addSecs(waitSeconds),
+                                            QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"))
+                                  .toLatin1()}};
+        const QString path = QStringLiteral("/cgi-bin/cgi_rss_out?uin=101");
+        f.server.route(path, reply);
+        f.post(QStringLiteral("102"), 1);
+        f.post(QStringLiteral("103"), 1);
+        QVERIFY(f.check());
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+        const WatchLineStatus status = f.model.lineStatus(0);
+        QVERIFY(!status.failure.isEmpty());
+        // Whole seconds, as a date gives them.
+        QVERIFY2(status.retryAt >= before.addSecs(waitSeconds - 1) && status.retryAt <= after.addSecs(waitSeconds + 1),
+                 qPrintable(status.retryAt.toString(Qt::ISODate)));
+        QCOMPARE(status.description(),
+                 QStringLiteral("上次检查失败：") + status.failure + QStringLiteral(", trying again after ")
+                     + status.retryAt.toLocalTime().toString(QStringLiteral("HH:mm")));
+        QVERIFY(f.check());
+        QCOMPARE(f.server.hits(path), 1);
+        QCOMPARE(f.requestsFor("102"), 2);
+        QCOMPARE(f.model.lineStatus(0), status);
+        QVERIFY(f.checkLine(0));
+        QCOMPARE(f.server.hits(path), 2);
+    }
+
+    // A feed that says how long a copy of it stays good, longer than the
+    // interval, is left out of the interval's checks until then; F5 is the
+    // user asking, and fetches it.
+    void aFeedsTimeToLiveHoldsTheTimersChecks()
+    {
+        ModelFixture f(kThreeUsers, std::chrono::milliseconds(50));
+        f.server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=101"),
+                       QByteArray("<rss version=\"2.0\"><channel><title>甲</title><ttl>60</ttl>"
+                                  "<item><title>a</title><link>http://a.example/a</link></item></channel></rss>"));
+        f.post(QStringLiteral("102"), 1);
+        f.post(QStringLiteral("103"), 1);
+        f.model.beginChecking();
+        QVERIFY(QTest::qWaitFor([&] { return f.requestsFor("102") >= 3 && !f.model.checking(); }, 30000));
+        QCOMPARE(f.requestsFor("101"), 1);
+        f.model.checkEveryUser();
+        QVERIFY(QTest::qWaitFor([&] { return !f.model.checking(); }, 30000));
+        QCOMPARE(f.requestsFor("101"), 2);
+        f.model.stop();
     }
 
     // The entries' dates reach the notice, which opens the user who
@@ -246,7 +332,9 @@ private slots:
     }
 
     // A user whose check fails keeps its line, which says why, until a check
-    // of it succeeds; each number is fetched once however many lines it has.
+    // of it succeeds (asked for that user alone: a check of every user
+    // leaves out a feed whose fetches fail for a while); each number is
+    // fetched once however many lines it has.
     void failuresOnTheirLines()
     {
         ModelFixture f("<list><qq><Name>甲</Name><num>101</num></qq><qq><Name>乙</Name><num>102</num></qq>"
@@ -260,7 +348,7 @@ private slots:
         QVERIFY(f.model.lineStatus(1).description().startsWith(QStringLiteral("上次检查失败：")));
         QCOMPARE(f.model.lineStatus(3), WatchLineStatus{});
         f.post(QStringLiteral("102"), 1);
-        QVERIFY(f.check());
+        QVERIFY(f.checkLine(1));
         QCOMPARE(f.model.lineStatus(1), (WatchLineStatus{1, false, {}}));
     }
 

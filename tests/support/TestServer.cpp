@@ -1,9 +1,11 @@
 #include "TestServer.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -45,10 +47,10 @@ QString MissingProgramHeaders(const QHash<QByteArray, QByteArray> &headers)
 
 } // namespace
 
-TestServer::TestServer()
+TestServer::TestServer(const QHostAddress &address)
 {
-    if (!server_.listen(QHostAddress::LocalHost, 0))
-        qFatal("test server: cannot listen on 127.0.0.1");
+    if (!server_.listen(address, 0))
+        qFatal("test server: cannot listen on %s", qPrintable(address.toString()));
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
             ++connections_;
@@ -60,19 +62,12 @@ TestServer::TestServer()
 
 QString TestServer::host() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(server_.serverPort());
+    return QStringLiteral("%1:%2").arg(server_.serverAddress().toString()).arg(server_.serverPort());
 }
 
 void TestServer::route(const QString &target, const QByteArray &xml, const QByteArray &contentType)
 {
     routes_[target] = Reply{.body = xml, .headers = {{"Content-Type", contentType}}};
-}
-
-void TestServer::release()
-{
-    for (const auto &[socket, reply] : std::exchange(held_, {}))
-        if (socket)
-            send(socket, reply);
 }
 
 void TestServer::page(const QString &target, const QByteArray &body, const QByteArray &contentType)
@@ -118,20 +113,48 @@ void TestServer::answer(QTcpSocket *socket)
         }
     }
 
+    if (const QByteArray etag = reply.etag; !etag.isEmpty()) {
+        if (requests_.last().headers.value("if-none-match") == etag)
+            reply = Reply{.status = 304, .reason = "Not Modified"};
+        reply.headers.append({"ETag", etag});
+    }
     if (reply.silent)
         return;
-    if (reply.held) {
-        held_.append({socket, reply});
-        return;
-    }
-    if (reply.delay > std::chrono::milliseconds::zero()) {
-        mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
-        QTimer::singleShot(reply.delay, socket, [this, socket, reply] {
-            --awaiting_;
+    const QString host = QString::fromLatin1(requests_.last().headers.value("host")).section(QLatin1Char(':'), 0, 0);
+    if (reply.held && holding_) {
+        wait(host);
+        held_.append([this, socket = QPointer<QTcpSocket>(socket), reply, host] {
+            waited(host);
+            if (socket)
+                send(socket, reply);
+        });
+    } else if (reply.delay > std::chrono::milliseconds::zero()) {
+        wait(host);
+        QTimer::singleShot(reply.delay, socket, [this, socket, reply, host] {
+            waited(host);
             send(socket, reply);
         });
     } else
         send(socket, reply);
+}
+
+void TestServer::wait(const QString &host)
+{
+    mostAwaiting_ = std::max(mostAwaiting_, ++awaiting_);
+    mostAwaitingFrom_[host] = std::max(mostAwaitingFrom_.value(host), ++awaitingFrom_[host]);
+}
+
+void TestServer::waited(const QString &host)
+{
+    --awaiting_;
+    --awaitingFrom_[host];
+}
+
+void TestServer::release()
+{
+    holding_ = false;
+    for (const std::function<void()> &answer : std::exchange(held_, {}))
+        answer();
 }
 
 void TestServer::send(QTcpSocket *socket, const Reply &reply)
@@ -145,7 +168,9 @@ void TestServer::send(QTcpSocket *socket, const Reply &reply)
         lastSendTime_ = std::chrono::nanoseconds(sending.nsecsElapsed());
         disconnect(*written);
     });
-    socket->write(response(reply));
+    const QByteArray bytes = response(reply);
+    bytesSent_ += bytes.size();
+    socket->write(bytes);
     if (!reply.flood.isEmpty())
         flood(socket, reply.flood);
     else if (!reply.stallAfterHeaders && !reply.keepAlive)

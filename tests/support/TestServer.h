@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QHostAddress>
 #include <QList>
 #include <QMap>
 #include <QPair>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <QTcpServer>
 #include <chrono>
+#include <functional>
 
 // A real HTTP/1.1 server on 127.0.0.1 for the tests: each route answers a
 // fixed reply; every request is recorded with its headers. Routes the
@@ -29,8 +31,11 @@ public:
         bool silent = false;            // take the request and never answer
         // Answers only after this long, as a slow server does.
         std::chrono::milliseconds delay{0};
+        bool held = false; // answers once release() is called, not before
+        // Sent as the reply's ETag: a request whose If-None-Match names it
+        // is answered 304 Not Modified, without the body.
+        QByteArray etag{};
         bool keepAlive = false; // the connection stays open for the next request
-        bool held = false;      // answers only once the test calls release()
     };
 
     struct Request {
@@ -38,7 +43,9 @@ public:
         QHash<QByteArray, QByteArray> headers; // names in lower case
     };
 
-    TestServer();
+    // Listens on address (another of the loopback's, 127.0.0.2, is another
+    // host to the client).
+    explicit TestServer(const QHostAddress &address = QHostAddress::LocalHost);
 
     QString host() const; // "127.0.0.1:<port>"
     QString url(const QString &target) const { return QStringLiteral("http://") + host() + target; }
@@ -52,12 +59,20 @@ public:
     const QList<Request> &requests() const { return requests_; }
     // The connections clients have opened.
     int connections() const { return connections_; }
-    // The most requests that waited for their delayed replies at one time.
+    // The most requests that waited for their delayed or held replies at
+    // one time.
     int mostAwaitingAtOnce() const { return mostAwaiting_; }
+    // Those waiting now, of every host or of one: the name of a request's
+    // Host header, without its port ("localhost" for "localhost:8080").
+    int awaiting() const { return awaiting_; }
+    int awaitingFrom(const QString &host) const { return awaitingFrom_.value(host); }
+    int mostAwaitingAtOnceFrom(const QString &host) const { return mostAwaitingFrom_.value(host); }
+    // Answers every request held, and holds none from now on.
+    void release();
+    // The bytes of every reply written so far, heads and bodies.
+    qint64 bytesSent() const { return bytesSent_; }
     bool requested(const QString &target) const { return hits(target) > 0; }
     int hits(const QString &target) const;
-    // Answers every request held so far.
-    void release();
     // Requests of the program's that lacked its headers.
     const QStringList &violations() const { return violations_; }
     // How long the latest reply sent whole took to leave: from its first
@@ -67,6 +82,9 @@ public:
 
 private:
     void answer(QTcpSocket *socket);
+    // A request waits for its reply: delayed, or held.
+    void wait(const QString &host);
+    void waited(const QString &host);
     void send(QTcpSocket *socket, const Reply &reply);
     static QByteArray response(const Reply &reply);
     // Writes bytes over and over, a little ahead of the client, until it
@@ -76,11 +94,15 @@ private:
     QTcpServer server_;
     QHash<QTcpSocket *, QByteArray> pending_;
     QMap<QString, Reply> routes_;
-    QList<QPair<QPointer<QTcpSocket>, Reply>> held_;
     QList<Request> requests_;
     QStringList violations_;
     int connections_ = 0;
     int awaiting_ = 0;
     int mostAwaiting_ = 0;
+    QHash<QString, int> awaitingFrom_;
+    QHash<QString, int> mostAwaitingFrom_;
+    bool holding_ = true;
+    QList<std::function<void()>> held_; // the answers to send on release()
     std::chrono::nanoseconds lastSendTime_{0};
+    qint64 bytesSent_ = 0;
 };
