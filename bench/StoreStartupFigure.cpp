@@ -31,6 +31,9 @@ void MakeLargeStore(const QString &path, const QString &host)
         store.record(address, ManyEntries(feed, kEntriesPerFeed));
         if (feed % 2)
             store.markAllRead(address);
+        // As a store that recorded them over time: all written.
+        if (!store.finishArchiving(600000))
+            throw std::runtime_error("the store of a million entries was not written");
     }
     if (!store.available())
         throw std::runtime_error("the store of a million entries could not be made");

@@ -11,10 +11,15 @@ namespace Tovrel {
 namespace {
 
 // An entry for the store: its key and title now, its other texts read from
-// the document only if the store needs them.
+// the document only if the store needs them, on the archive's thread (the
+// document cannot change, and the entry keeps it).
 SeenEntry Seen(const FeedEntry &entry)
 {
-    return {entry.key, entry.title, [entry] { return EntryTexts{entry.link(), entry.pubDate(), entry.description()}; }};
+    return {entry.key, entry.title,
+            [entry] {
+                return EntryTexts{entry.link(), entry.pubDate(), entry.description()};
+            },
+            !entry.descriptionText.isNull()};
 }
 
 } // namespace
@@ -28,6 +33,8 @@ ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
     check_->onFinished = [this] { checkFinished(); };
+    store_->onRecordingWritten(
+        [this](const QString &feed, const RecordedFeed &written) { recordingWritten(feed, written); });
     checkTimer_.setInterval(options_.checkInterval);
     connect(&checkTimer_, &QTimer::timeout, this, &ReaderModel::checkEveryUser);
 }
@@ -314,6 +321,7 @@ ReaderModel::Recorded ReaderModel::record(const QString &feed, const QString &ti
     if (!title.isEmpty())
         store_->setFeedTitle(feed, title);
     if (listed) {
+        listedWriting_ = recorded.writing;
         listed->clear();
         listed->reserve(entries.size());
         // A store that keeps no marks answers nothing: every line as read.
@@ -333,6 +341,18 @@ ReaderModel::Recorded ReaderModel::record(const QString &feed, const QString &ti
     }
     setUnread(feed, recorded.unreadCount);
     return result;
+}
+
+// The new entries of a recording of many, written after the listing: the
+// lines listed take their numbers, and the feed's line its count.
+void ReaderModel::recordingWritten(const QString &feed, const RecordedFeed &written)
+{
+    if (feed == listedFeed_ && written.writing == listedWriting_) {
+        for (qsizetype line = 0; line < listed_.size() && line < written.ids.size(); ++line)
+            if (!listed_[line].id)
+                listed_[line].id = written.ids[line];
+    }
+    setUnread(feed, store_->unreadCount(feed));
 }
 
 void ReaderModel::applyMark(EntryId id, const QString &feed, const MarkAnswer &answer)

@@ -149,6 +149,7 @@ private:
     void checkFinished();
     Recorded record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
                     QList<ListedEntry> *listed = nullptr);
+    void recordingWritten(const QString &feed, const RecordedFeed &written);
     // Applies what a mark of an entry answered: its marks where it is
     // listed, its feed's count.
     void applyMark(EntryId id, const QString &feed, const MarkAnswer &answer);
@@ -176,6 +177,7 @@ private:
 
     QString listedFeed_;
     QList<ListedEntry> listed_;
+    quint64 listedWriting_ = 0; // the store's number of the listing's recording, while it writes it
 
     QList<NewEntries> posted_; // by the check under way, as the feeds come
 };
