@@ -315,9 +315,9 @@ bool Busy(const SqlFailure &failure)
 
 } // namespace
 
-ArchiveWriter::ArchiveWriter(const QString &path, const StoreLimits &limits, WriteTurn &turn,
+ArchiveWriter::ArchiveWriter(const QString &path, StoreAccess access, const StoreLimits &limits, WriteTurn &turn,
                              std::function<void()> done)
-    : path_(path), limits_(limits), turn_(turn), done_(std::move(done))
+    : path_(path), access_(access), limits_(limits), turn_(turn), done_(std::move(done))
 {
     thread_ = std::thread([this] { run(); });
 }
@@ -360,19 +360,38 @@ void ArchiveWriter::add(QList<ArchiveJob> jobs)
         return;
     {
         const std::lock_guard lock(mutex_);
-        handed_.append(std::move(jobs));
+        const QString feed = jobs.front().feed;
+        inHand_[feed] += handed_.append(std::move(jobs));
     }
     wake_.notify_all();
 }
 
+bool ArchiveWriter::archives(const QString &feed)
+{
+    const std::lock_guard lock(mutex_);
+    return inHand_.value(feed) > 0;
+}
+
+void ArchiveWriter::done(const QString &feed, qsizetype count)
+{
+    const auto held = inHand_.find(feed);
+    if (held == inHand_.end())
+        return;
+    *held -= count;
+    if (*held <= 0)
+        inHand_.erase(held);
+}
+
 // An entry handed over twice is written once: the second finds it written.
-void ArchiveWriter::Handed::append(QList<ArchiveJob> jobs)
+qsizetype ArchiveWriter::Handed::append(QList<ArchiveJob> jobs)
 {
     jobs.resize(std::min(jobs.size(), std::max<qsizetype>(kMaxHandedJobs - count_, 0)));
-    if (jobs.isEmpty())
-        return;
-    count_ += jobs.size();
-    lists_.push_back(std::move(jobs));
+    const qsizetype count = jobs.size();
+    if (count > 0) {
+        count_ += count;
+        lists_.push_back(std::move(jobs));
+    }
+    return count;
 }
 
 QList<ArchiveJob> ArchiveWriter::Handed::take(qsizetype most)
@@ -401,10 +420,10 @@ void ArchiveWriter::Handed::clear()
 
 ArchiveWriter::ReadJob ArchiveWriter::Read(const ArchiveJob &job)
 {
-    EntryTexts texts = TextsOf(job.entry);
+    EntryTexts texts = TextsOf(job.entry());
     // Most feeds' keys are their links: such a link is kept once.
-    const bool linkIsKey = texts.link == job.entry.key && !KeepKey(job.entry.key).longHash;
-    return {job.id, linkIsKey ? std::nullopt : std::optional<QString>(std::move(texts.link)),
+    const bool linkIsKey = texts.link == job.entry().key && !KeepKey(job.entry().key).longHash;
+    return {job.id, job.feed, linkIsKey ? std::nullopt : std::optional<QString>(std::move(texts.link)),
             std::move(texts.published), std::move(texts.body)};
 }
 
@@ -426,8 +445,10 @@ bool ArchiveWriter::readHanded(std::unique_lock<std::mutex> &lock)
 void ArchiveWriter::queue(std::vector<ReadJob> read)
 {
     for (ReadJob &job : read) {
-        if (queuedUnits_ + job.units() > kMaxQueuedUnits)
+        if (queuedUnits_ + job.units() > kMaxQueuedUnits) {
+            done(job.feed);
             continue;
+        }
         queuedUnits_ += job.units();
         queue_.push_back(std::move(job));
     }
@@ -463,7 +484,7 @@ void ArchiveWriter::run()
     EntryId backlogEnd = -1;
     const auto connect = [&]() -> const QSqlDatabase & {
         if (!connection) {
-            connection = std::make_unique<SqlConnection>(path_, SqlConnection::Checkpoints::WhenAsked);
+            connection = std::make_unique<SqlConnection>(path_, access_, SqlConnection::Checkpoints::WhenAsked);
             packer = std::make_unique<BodyPacker>();
             UseNewestDictionary(connection->database(), *packer);
             MergeOnlyWhenTold(connection->database(), turn_);
@@ -534,6 +555,8 @@ void ArchiveWriter::run()
                 recordings_.pop_front();
                 recorded_.append(std::move(done));
             }
+            if (!read.empty())
+                inHand_[job.feed] += qsizetype(read.size());
             queue(std::move(read));
             dropped_ = dropped_ || recording.pruned;
             if (damaged_)
@@ -564,6 +587,7 @@ void ArchiveWriter::run()
         lock.unlock();
 
         bool moreDropped = false;
+        bool requeued = false;
         try {
             const QSqlDatabase &database = connect();
             if (backlogEnd < 0)
@@ -603,8 +627,9 @@ void ArchiveWriter::run()
             if (Busy(failure) && !damaged_) {
                 for (auto job = batch.rbegin(); job != batch.rend(); ++job) {
                     queuedUnits_ += job->units();
-                    queue_.push_front(std::move(*job));
+                    queue_.push_front(*job);
                 }
+                requeued = true;
             }
             dropped_ = dropped_ || cleanDropped;
             lock.unlock();
@@ -615,6 +640,9 @@ void ArchiveWriter::run()
             retryMs = kLastRetryMs;
         }
         lock.lock();
+        for (const ReadJob &job : batch)
+            if (!requeued)
+                done(job.feed);
         dropped_ = dropped_ || moreDropped;
         backlog_ = moreBacklog;
         merging_ = moreMerging && !damaged_;
@@ -631,6 +659,7 @@ void ArchiveWriter::run()
             recorded_.append({job.handedOver, job.feed, SqlFailure{kSqliteCorrupt, QString()}, {}});
         recordings_.clear();
         handed_.clear();
+        inHand_.clear();
         queue_.clear();
         queuedUnits_ = 0;
         dropped_ = false;

@@ -2,9 +2,11 @@
 
 #include "store/EntryQueries.h"
 #include "store/SqlStatement.h"
+#include "store/StoreAccess.h"
 #include "store/StoreLimits.h"
 #include "store/WriteTurn.h"
 
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <condition_variable>
@@ -63,7 +65,8 @@ public:
 
     // done is called on the writer's thread each time a recording handed
     // over has been written or given up (takeDone() tells which).
-    ArchiveWriter(const QString &path, const StoreLimits &limits, WriteTurn &turn, std::function<void()> done);
+    ArchiveWriter(const QString &path, StoreAccess access, const StoreLimits &limits, WriteTurn &turn,
+                  std::function<void()> done);
     // finish().
     ~ArchiveWriter();
     ArchiveWriter(const ArchiveWriter &) = delete;
@@ -72,7 +75,11 @@ public:
     void record(RecordingJob job);
     // The recordings written or given up since the last call, in order.
     QList<RecordingDone> takeDone();
+    // The jobs of one recording, of one feed.
     void add(QList<ArchiveJob> jobs);
+    // Whether entries of the feed handed over are still to be written: a
+    // recording of it need not hand them over again.
+    bool archives(const QString &feed);
     // Entries have left the store: their bodies and index go.
     void entriesDropped();
     // Waits until nothing is waiting, at most timeoutMs; whether it came to
@@ -91,8 +98,8 @@ private:
     class Handed {
     public:
         bool empty() const { return count_ == 0; }
-        // Queues as many as there is room for.
-        void append(QList<ArchiveJob> jobs);
+        // Queues as many as there is room for; how many.
+        qsizetype append(QList<ArchiveJob> jobs);
         QList<ArchiveJob> take(qsizetype most);
         void clear();
 
@@ -104,6 +111,7 @@ private:
     // An entry whose texts were read, waiting for its body and index.
     struct ReadJob {
         EntryId id = 0;
+        QString feed;
         std::optional<QString> link; // none: the link is the key
         QString published;
         QString body;
@@ -115,9 +123,12 @@ private:
     bool readHanded(std::unique_lock<std::mutex> &lock);
     // Queues entries read, as many as there is room for.
     void queue(std::vector<ReadJob> read);
+    // Jobs of a feed written, or left.
+    void done(const QString &feed, qsizetype count = 1);
     void run();
 
     const QString path_;
+    const StoreAccess access_;
     const StoreLimits limits_;
     WriteTurn &turn_;
     const std::function<void()> done_;
@@ -127,6 +138,7 @@ private:
     std::deque<RecordingJob> recordings_;
     QList<RecordingDone> recorded_;
     Handed handed_;
+    QHash<QString, qsizetype> inHand_; // the jobs of each feed handed over and not yet written
     std::deque<ReadJob> queue_;
     qsizetype queuedUnits_ = 0;
     bool dropped_ = true; // the store may hold dropped entries: it is looked at once opened

@@ -157,7 +157,7 @@ QList<KeptKey> KeysOf(const QList<SeenEntry> &entries)
 }
 
 RecordingPlan PlanRecording(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
-                            const QList<KeptKey> &keys)
+                            const QList<KeptKey> &keys, bool withJobs)
 {
     const ListedKeys listed(keys);
     // The entries held, by the first position their key is given at; a
@@ -195,8 +195,8 @@ RecordingPlan PlanRecording(const QSqlDatabase &database, const QString &feed, c
         answer.starred[index] = held.marks.starred;
         // The archive is still to write its title in the index, or a body
         // it was not given before.
-        if (first == index && (!held.indexed || (!held.bodyGiven && entries.at(index).hasBody)))
-            plan.jobs.append({held.id, entries.at(index)});
+        if (withJobs && first == index && (!held.indexed || (!held.bodyGiven && entries.at(index).hasBody)))
+            plan.jobs.append({held.id, feed, entries, index});
     }
     std::reverse(plan.fresh.begin(), plan.fresh.end());
     answer.unreadCount = unread + int(plan.fresh.size());
@@ -239,7 +239,7 @@ Recording WriteRecording(const QSqlDatabase &database, const QString &feed, cons
         for (qsizetype at = 0; at < plan.fresh.size(); ++at) {
             const qsizetype index = plan.fresh.at(at);
             idOf.insert(keys.at(index), ids.at(at));
-            recording.jobs.append({ids.at(at), entries.at(index)});
+            recording.jobs.append({ids.at(at), feed, entries, index});
         }
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))

@@ -18,10 +18,14 @@ namespace Tovrel {
 
 // An entry whose body or place in the index the archive is still to
 // write: its number, and the entry as its feed gave it, whose texts the
-// archive reads on its own thread (the caller does not wait for them).
+// archive reads on its own thread (the caller does not wait for them). The
+// jobs of one recording share the list of its entries.
 struct ArchiveJob {
     EntryId id = 0;
-    SeenEntry entry;
+    QString feed;
+    QList<SeenEntry> entries;
+    qsizetype index = 0;
+    const SeenEntry &entry() const { return entries.at(index); }
 };
 
 // An entry of a feed as the store holds it.
@@ -61,9 +65,10 @@ struct RecordingPlan {
     QList<ArchiveJob> jobs;
 };
 // Reads what the store holds of the feed, without the write lock, in one
-// statement: what it held at one moment.
+// statement: what it held at one moment. Without jobs when the archive has
+// the feed's in hand already.
 RecordingPlan PlanRecording(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
-                            const QList<KeptKey> &keys);
+                            const QList<KeptKey> &keys, bool withJobs = true);
 
 struct Recording {
     RecordedFeed answer;

@@ -80,23 +80,25 @@ RecordedFeed EntryStore::record(const QString &feed, const QList<SeenEntry> &ent
     if (!writableFor(feed))
         return recordLater(feed, entries);
     quint64 handedOver = 0;
-    const std::optional<RecordedFeed> recorded = recordNow(feed, entries, now(), handedOver);
+    const QList<KeptKey> keys = KeysOf(entries);
+    const std::optional<RecordedFeed> recorded = recordNow(feed, entries, keys, now(), handedOver);
     if (!recorded)
         return givenUp_ ? RecordedFeed{} : recordLater(feed, entries);
     if (handedOver)
-        pending_.add(PendingChanges::Recording{feed, entries, handedOver}, now());
+        pending_.add(PendingChanges::Recording{feed, entries, keys, handedOver}, now());
     return *recorded;
 }
 
 // Writes a recording now when it has few new entries, or else hands it to
 // the archive's thread (handedOver is then its number); its answer, or
 // nothing when the store could not be read or written now.
-std::optional<RecordedFeed> EntryStore::recordNow(const QString &feed, const QList<SeenEntry> &entries, qint64 at,
-                                                  quint64 &handedOver)
+std::optional<RecordedFeed> EntryStore::recordNow(const QString &feed, const QList<SeenEntry> &entries,
+                                                  const QList<KeptKey> &keys, qint64 at, quint64 &handedOver)
 {
-    const QList<KeptKey> keys = KeysOf(entries);
     RecordingPlan plan;
-    if (!attempt([&](const QSqlDatabase &database) { plan = PlanRecording(database, feed, entries, keys); }))
+    if (!attempt([&](const QSqlDatabase &database) {
+            plan = PlanRecording(database, feed, entries, keys, !writer_->archives(feed));
+        }))
         return std::nullopt;
     writer_->add(std::move(plan.jobs));
     if (plan.fresh.isEmpty() && plan.feedId != 0)
@@ -127,8 +129,8 @@ void EntryStore::onRecordingWritten(std::function<void(const QString &, const Re
 }
 
 // The answer of a recording the store could not write now: what it holds of
-// the feed, where it can be read, with every change waiting applied, this
-// recording's too.
+// the feed, where it can be read, with every change waiting applied; the
+// entries not among them new and unread.
 RecordedFeed EntryStore::recordLater(const QString &feed, const QList<SeenEntry> &entries)
 {
     HeldFeed held;
@@ -142,20 +144,22 @@ RecordedFeed EntryStore::recordLater(const QString &feed, const QList<SeenEntry>
     RecordedFeed recorded;
     recorded.firstTime = held.id == 0 && !pending_.records(feed);
     const QHash<KeptKey, PendingChanges::EntryState> before = pending_.applied(feed, held);
-    pending_.add(PendingChanges::Recording{feed, entries}, now());
-    const QHash<KeptKey, PendingChanges::EntryState> after = pending_.applied(feed, held);
-    QSet<KeptKey> listed;
-    for (const SeenEntry &entry : entries) {
-        const KeptKey key = KeepKey(entry.key);
-        const PendingChanges::EntryState state = after.value(key);
+    const QList<KeptKey> keys = KeysOf(entries);
+    pending_.add(PendingChanges::Recording{feed, entries, keys}, now());
+    recorded.unreadCount = UnreadIn(before);
+    QSet<KeptKey> fresh;
+    for (const KeptKey &key : keys) {
+        const PendingChanges::EntryState state = before.value(key);
         recorded.ids.append(state.id);
-        recorded.unread.append(!state.marks.read);
         recorded.starred.append(state.marks.starred);
-        if (!before.contains(key) && !listed.contains(key))
-            recorded.newKeys.append(entry.key);
-        listed.insert(key);
+        const bool known = before.contains(key);
+        recorded.unread.append(!known || !state.marks.read);
+        if (!known && !fresh.contains(key)) {
+            fresh.insert(key);
+            recorded.newKeys.append(entries.at(recorded.ids.size() - 1).key);
+            ++recorded.unreadCount;
+        }
     }
-    recorded.unreadCount = UnreadIn(after);
     return recorded;
 }
 
@@ -404,7 +408,7 @@ void EntryStore::flushPending()
             writeTogether();
         if (!stopped && !behind.contains(feed) && !recording->handedOver) {
             quint64 handedOver = 0;
-            if (!recordNow(feed, recording->entries, timed.at, handedOver))
+            if (!recordNow(feed, recording->entries, recording->keys, timed.at, handedOver))
                 stopped = true;
             else if (!handedOver)
                 continue; // written
@@ -537,14 +541,14 @@ Watched EntryStore::watched(const QString &feed) const
 
 void EntryStore::open()
 {
-    PrepareStoreFiles(path_);
-    auto connection = std::make_unique<SqlConnection>(path_);
+    const StoreAccess access = PrepareStoreFiles(path_);
+    auto connection = std::make_unique<SqlConnection>(path_, access);
     if (!UpgradeSchema(connection->database()))
         throw UnavailableProblem(path_, MadeByANewerVersion());
     connection_ = std::move(connection);
     packer_ = std::make_unique<BodyPacker>();
     // Told on the archive's thread; taken in on this one.
-    writer_ = std::make_unique<ArchiveWriter>(path_, limits_, turn_, [told = told_.get(), this] {
+    writer_ = std::make_unique<ArchiveWriter>(path_, access, limits_, turn_, [told = told_.get(), this] {
         QMetaObject::invokeMethod(
             told, [this] { tellWritten(); }, Qt::QueuedConnection);
     });

@@ -121,8 +121,8 @@ private:
     void flushPending();
     // A change other than a recording.
     void apply(const PendingChanges::Timed &timed);
-    std::optional<RecordedFeed> recordNow(const QString &feed, const QList<SeenEntry> &entries, qint64 at,
-                                          quint64 &handedOver);
+    std::optional<RecordedFeed> recordNow(const QString &feed, const QList<SeenEntry> &entries,
+                                          const QList<KeptKey> &keys, qint64 at, quint64 &handedOver);
     void takeInWritten();
     void tellWritten();
     void wait(const SqlFailure &failure);

@@ -60,17 +60,20 @@ void PendingChanges::add(Change change, qint64 at)
             const auto *before = std::get_if<Recording>(&changes_.at(index).change);
             if (!before || before->feed != recording->feed || before->handedOver)
                 continue;
-            QSet<KeptKey> listed;
-            for (const SeenEntry &entry : std::as_const(recording->entries))
-                listed.insert(KeepKey(entry.key));
-            for (const SeenEntry &entry : before->entries)
-                if (!listed.contains(KeepKey(entry.key)))
-                    recording->entries.append(entry);
+            const QSet<KeptKey> listed(recording->keys.cbegin(), recording->keys.cend());
+            for (qsizetype entry = 0; entry < before->entries.size(); ++entry) {
+                if (!listed.contains(before->keys.at(entry))) {
+                    recording->entries.append(before->entries.at(entry));
+                    recording->keys.append(before->keys.at(entry));
+                }
+            }
             changes_.removeAt(index);
             break;
         }
-        if (!recording->handedOver && recording->entries.size() > entriesPerFeed_)
+        if (!recording->handedOver && recording->entries.size() > entriesPerFeed_) {
             recording->entries.resize(entriesPerFeed_);
+            recording->keys.resize(entriesPerFeed_);
+        }
     } else {
         changes_.removeIf([&](const Timed &earlier) { return Replaces(change, earlier.change); });
     }
@@ -133,11 +136,17 @@ bool PendingChanges::records(const QString &feed) const
 QHash<KeptKey, PendingChanges::EntryState> PendingChanges::applied(const QString &feed, const HeldFeed &held) const
 {
     QHash<KeptKey, EntryState> entries;
-    QHash<EntryId, KeptKey> keyOf;
     entries.reserve(held.entries.size());
-    for (auto entry = held.entries.cbegin(); entry != held.entries.cend(); ++entry) {
+    for (auto entry = held.entries.cbegin(); entry != held.entries.cend(); ++entry)
         entries.insert(entry.key(), {entry->id, entry->marks});
-        keyOf.insert(entry->id, entry.key());
+    // The marks waiting find their entries by number.
+    QHash<EntryId, KeptKey> keyOf;
+    if (std::any_of(changes_.cbegin(), changes_.cend(), [&](const Timed &timed) {
+            const auto *mark = std::get_if<Mark>(&timed.change);
+            return mark && mark->feed == feed;
+        })) {
+        for (auto entry = held.entries.cbegin(); entry != held.entries.cend(); ++entry)
+            keyOf.insert(entry->id, entry.key());
     }
     for (const Timed &timed : changes_) {
         if (FeedOf(timed.change) != feed)
@@ -151,9 +160,10 @@ QHash<KeptKey, PendingChanges::EntryState> PendingChanges::applied(const QString
         } else if (std::holds_alternative<FeedRead>(timed.change)) {
             for (EntryState &entry : entries)
                 entry.marks.read = true;
-        } else if (std::holds_alternative<Recording>(timed.change)) {
-            for (const SeenEntry &entry : std::get<Recording>(timed.change).entries)
-                if (const KeptKey key = KeepKey(entry.key); !entries.contains(key))
+        } else if (const auto *recording = std::get_if<Recording>(&timed.change)) {
+            entries.reserve(entries.size() + recording->keys.size());
+            for (const KeptKey &key : recording->keys)
+                if (!entries.contains(key))
                     entries.insert(key, {});
         }
     }

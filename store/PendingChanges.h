@@ -34,6 +34,7 @@ public:
     struct Recording {
         QString feed;
         QList<SeenEntry> entries;
+        QList<KeptKey> keys; // of the entries, in their order
         // The number the archive's thread writes it under; 0 while it is
         // not handed over.
         quint64 handedOver = 0;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QSqlError>
+#include <QUrl>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -48,14 +49,24 @@ QString UniqueName()
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString &path, Checkpoints checkpoints) : name_(UniqueName())
+SqlConnection::SqlConnection(const QString &path, StoreAccess access, Checkpoints checkpoints) : name_(UniqueName())
 {
     if (!QSqlDatabase::isDriverAvailable(kDriver))
         throw UnavailableProblem(path, DriverMissing());
     database_ = QSqlDatabase::addDatabase(kDriver, name_);
     try {
-        database_.setDatabaseName(path);
-        database_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        if (access == StoreAccess::Unchangeable) {
+            // Without its log's index SQLite reads a file in write-ahead
+            // mode only as one that cannot change.
+            QUrl file = QUrl::fromLocalFile(path);
+            file.setQuery(QStringLiteral("immutable=1"));
+            database_.setDatabaseName(file.toString(QUrl::FullyEncoded));
+            options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+        } else {
+            database_.setDatabaseName(path);
+        }
+        database_.setConnectOptions(options);
         if (!database_.open())
             throw FailureOf(database_.lastError());
         // The first statement reads the file: one that is no database

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/StoreAccess.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -17,7 +19,8 @@ public:
     // the archive's when it says (checkpointIfLarge), off its write turn.
     enum class Checkpoints { Rarely, WhenAsked };
 
-    explicit SqlConnection(const QString &path, Checkpoints checkpoints = Checkpoints::Rarely);
+    explicit SqlConnection(const QString &path, StoreAccess access = StoreAccess::ReadWrite,
+                           Checkpoints checkpoints = Checkpoints::Rarely);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
