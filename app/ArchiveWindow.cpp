@@ -6,6 +6,7 @@
 #include "app/EntryCommands.h"
 #include "app/EntryLineDelegate.h"
 #include "app/LineListView.h"
+#include "app/StatusLine.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
@@ -94,8 +95,7 @@ void ArchiveWindow::createControls()
     list_->setItemDelegate(new EntryLineDelegate(list_));
     list_->setAccessibleName(QStringLiteral("存档日志列表"));
     list_->setObjectName(QStringLiteral("archiveList"));
-    status_ = new QLabel(this);
-    status_->setTextFormat(Qt::PlainText);
+    status_ = new StatusLine(this);
     status_->setObjectName(QStringLiteral("archiveStatus"));
 
     // The entry chosen: its captions are outside text, shown as it stands.
@@ -240,7 +240,7 @@ void ArchiveWindow::tellOutcome()
 
 void ArchiveWindow::tell(const QString &text)
 {
-    status_->setText(text);
+    status_->tell(text);
 }
 
 void ArchiveWindow::showLine(int row)

@@ -20,6 +20,7 @@ class BrowserView;
 class CaptionLabel;
 class LineListView;
 class ReaderModel;
+class StatusLine;
 
 // What the archive window takes from the main window that owns it.
 struct ArchiveWindowOptions {
@@ -91,7 +92,7 @@ private:
     QLabel *note_;
     BrowserView *body_;
     QPushButton *openFull_;
-    QLabel *status_;
+    StatusLine *status_;
     QTimer typing_;
     QString shownLink_;
 };

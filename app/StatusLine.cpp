@@ -1,0 +1,23 @@
+#include "app/StatusLine.h"
+
+#include <QAccessible>
+
+namespace Tovrel {
+
+StatusLine::StatusLine(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+}
+
+void StatusLine::tell(const QString &text)
+{
+    // A new text tells screen readers of itself.
+    if (text != this->text()) {
+        setText(text);
+        return;
+    }
+    QAccessibleEvent told(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&told);
+}
+
+} // namespace Tovrel
