@@ -20,6 +20,12 @@ void MeasureStartup(Bench &bench);
 void MeasureStoreListing(Bench &bench);
 void MeasureStoreStartup(Bench &bench);
 void MeasureCheck(Bench &bench);
+// The store's own figures, by tovrel_store_figures.
+void MeasureStoreMarks(Bench &bench);
+void MeasureStoreRecording(Bench &bench);
+void MeasureStoreLateness(Bench &bench);
+void MeasureStoreGrowth(Bench &bench);
+void MeasureStoreArchive(Bench &bench);
 
 inline constexpr Figure kFigures[] = {
     {"listing", MeasureListing},
@@ -30,6 +36,11 @@ inline constexpr Figure kFigures[] = {
     {"store-listing", MeasureStoreListing},
     {"store-startup", MeasureStoreStartup},
     {"check", MeasureCheck},
+    {"store-marks", MeasureStoreMarks},
+    {"store-recording", MeasureStoreRecording},
+    {"store-lateness", MeasureStoreLateness},
+    {"store-growth", MeasureStoreGrowth},
+    {"store-archive", MeasureStoreArchive},
 };
 
 } // namespace Tovrel
