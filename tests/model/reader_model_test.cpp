@@ -26,10 +26,11 @@ const QByteArray kThreeUsers = "<list><qq><Name>甲</Name><num>101</num></qq><qq
 // feeds.
 struct ModelFixture {
     explicit ModelFixture(const QByteArray &listXml = kThreeUsers,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(0))
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(0),
+                          const StoreLimits &limits = {})
         : workspace(listXml),
           model(ReaderOptions{server.host(), DefaultFeedAddress(server.host()), FetchPolicy{std::chrono::seconds(30)},
-                              interval, stateFolder.filePath(QStringLiteral("entries.sqlite"))})
+                              interval, stateFolder.filePath(QStringLiteral("entries.sqlite")), limits})
     {
         XmlDocument document;
         SharedState state;
@@ -107,6 +108,29 @@ private slots:
         QCOMPARE(listedMarks.size(), 1);
         QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
         QCOMPARE(f.model.lineStatus(1), WatchLineStatus{});
+    }
+
+    // A listing of many new entries, which the archive's thread writes: its
+    // marks at once; once written, its lines have their numbers and the
+    // user's line its count, with a mark made meanwhile.
+    void aListingWrittenAMomentLater()
+    {
+        StoreLimits limits;
+        limits.entriesWrittenAtOnce = 0;
+        ModelFixture f(kThreeUsers, std::chrono::milliseconds(0), limits);
+        const QString feed = f.feed(QStringLiteral("102"));
+        f.model.recordListing(feed, QStringLiteral("乙"), f.Entries(RssFeed("乙", NumberedEntries("e", 3))));
+        QCOMPARE(Unread(f.model), (QList<bool>{true, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 3);
+        f.model.markListedEntryRead(1);
+        QCOMPARE(Unread(f.model), (QList<bool>{true, false, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+
+        QTRY_VERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+        QCOMPARE(f.model.archivedEntry(f.model.listedId(1))->line.marks, (EntryMarks{true, false}));
+        f.model.toggleListedEntryStar(2);
+        QCOMPARE(f.model.listedMarks(2), (EntryMarks{false, true}));
     }
 
     // Marks made anywhere reach everywhere: unread again, starred, from the
