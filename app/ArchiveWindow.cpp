@@ -232,10 +232,11 @@ void ArchiveWindow::search()
 void ArchiveWindow::tellOutcome()
 {
     if (lines_->rowCount() > 0)
-        tell(lines_->complete() ? ArchiveText::tr("%n entries found.", nullptr, lines_->rowCount())
-                                : ArchiveText::tr("%n entries listed, more below.", nullptr, lines_->rowCount()));
+        status_->setStatus(lines_->complete()
+                               ? ArchiveText::tr("%n entries found.", nullptr, lines_->rowCount())
+                               : ArchiveText::tr("%n entries listed, more below.", nullptr, lines_->rowCount()));
     else
-        tell(lines_->complete() ? ArchiveText::tr("No entry found.") : ArchiveText::tr("Searching…"));
+        status_->setStatus(lines_->complete() ? ArchiveText::tr("No entry found.") : ArchiveText::tr("Searching…"));
 }
 
 void ArchiveWindow::tell(const QString &text)

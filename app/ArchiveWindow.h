@@ -74,8 +74,10 @@ private:
     void markUnread(int row);
     void toggleStar(int row);
     void showNextUnread();
-    // Says how the list stands, on the status line and to a screen reader.
+    // Says what came of a command, on the status line and to a screen
+    // reader.
     void tell(const QString &text);
+    // Says how the list stands.
     void tellOutcome();
     void fitCaptions();
     // Keeps the window's size for the next run.

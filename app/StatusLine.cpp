@@ -9,9 +9,14 @@ StatusLine::StatusLine(QWidget *parent) : QLabel(parent)
     setTextFormat(Qt::PlainText);
 }
 
-void StatusLine::tell(const QString &text)
+void StatusLine::setStatus(const QString &text)
 {
     // A new text tells screen readers of itself.
+    setText(text);
+}
+
+void StatusLine::tell(const QString &text)
+{
     if (text != this->text()) {
         setText(text);
         return;

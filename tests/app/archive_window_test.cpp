@@ -330,7 +330,9 @@ private slots:
     }
 
     // The status line is a status bar to screen readers, named by what it
-    // says: the outcome of a search, what N found.
+    // says: the outcome of a search, what N found. (Screen readers are told
+    // of each change through Qt's bridge to them, which the offscreen
+    // platform of the tests does not have.)
     void theStatusIsAStatusBarToScreenReaders()
     {
         Offline o;
@@ -350,6 +352,7 @@ private slots:
                      QCoreApplication::translate("Tovrel::Archive", "%n entries found.", nullptr, 1));
         // 秋天的落叶 was read: N finds none below.
         ClickLine(o.list, 0);
+        QVERIFY(Activate(o.archive));
         QTest::keyClick(o.list, Qt::Key_N);
         QCOMPARE(line->text(QAccessible::Name),
                  QCoreApplication::translate("Tovrel::Archive", "No unread entry below this one."));
