@@ -72,6 +72,9 @@ public:
     int listedCount() const { return int(listed_.size()); }
     // The marks of a line of the entry list.
     EntryMarks listedMarks(int line) const;
+    // Whether every line's marks are known: those of a long listing follow
+    // it a moment later (listedMarksChanged).
+    bool listedMarksKnown() const;
     // The entry of a line of the entry list, for the archive; 0 when the
     // store has not numbered it.
     EntryId listedId(int line) const;
@@ -135,11 +138,8 @@ private:
         EntryId id = 0;
         QString key;
         EntryMarks marks;
-    };
-    // The one recording path of the listing and the check.
-    struct Recorded {
-        bool firstTime = false;
-        QList<NewEntry> newEntries;
+        bool awaited = false;       // its marks follow the listing (drawn as read meanwhile)
+        bool readMeanwhile = false; // shown while they were awaited
     };
 
     // Checks the feeds given, each under its name, unless a check runs.
@@ -147,8 +147,9 @@ private:
     void feedStarted(const WatchedFeed &feed);
     void feedChecked(const FeedCheck &check);
     void checkFinished();
-    Recorded record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
-                    QList<ListedEntry> *listed = nullptr);
+    // The one recording path of the listing and the check.
+    RecordedFeed record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
+                        QList<ListedEntry> *listed = nullptr);
     void recordingWritten(const QString &feed, const RecordedFeed &written);
     // Applies what a mark of an entry answered: its marks where it is
     // listed, its feed's count.

@@ -73,7 +73,7 @@ std::optional<Error> EntryStore::takeProblem()
     return problems_.takeFirst();
 }
 
-RecordedFeed EntryStore::record(const QString &feed, const QList<SeenEntry> &entries)
+RecordedFeed EntryStore::record(const QString &feed, const QList<SeenEntry> &entries, Answer answer)
 {
     if (givenUp_)
         return {};
@@ -81,6 +81,17 @@ RecordedFeed EntryStore::record(const QString &feed, const QList<SeenEntry> &ent
         return recordLater(feed, entries);
     quint64 handedOver = 0;
     const QList<KeptKey> keys = KeysOf(entries);
+    // Many entries: reading what the store holds of them would cost the
+    // caller more than its own work with them.
+    if (answer == Answer::MayFollow && entries.size() > limits_.entriesWrittenAtOnce && writer_) {
+        handedOver = ++lastHandedOver_;
+        writer_->record({handedOver, feed, entries, now(), watched(feed)});
+        pending_.add(PendingChanges::Recording{feed, entries, keys, handedOver}, now());
+        RecordedFeed follows;
+        follows.writing = handedOver;
+        follows.answerFollows = true;
+        return follows;
+    }
     const std::optional<RecordedFeed> recorded = recordNow(feed, entries, keys, now(), handedOver);
     if (!recorded)
         return givenUp_ ? RecordedFeed{} : recordLater(feed, entries);

@@ -68,11 +68,16 @@ public:
     // for now), each once, oldest first; then nothing.
     std::optional<Error> takeProblem();
 
+    // When a recording answers: at once, or, for a recording of many
+    // entries whose answer may follow, once the archive's thread has read
+    // and written it (the caller then does not wait to read what the store
+    // holds of the feed).
+    enum class Answer { Now, MayFollow };
     // Records the entries a feed lists now: those not seen before are kept,
     // unread, with the time they were first seen; their bodies and search
     // index follow on the archive's thread, and so do the entries
     // themselves when they are many (RecordedFeed::writing).
-    RecordedFeed record(const QString &feed, const QList<SeenEntry> &entries);
+    RecordedFeed record(const QString &feed, const QList<SeenEntry> &entries, Answer answer = Answer::Now);
     // Called, on this store's thread, with each recording the archive's
     // thread has written (its answer, the numbers of its entries given).
     void onRecordingWritten(std::function<void(const QString &feed, const RecordedFeed &written)> written);

@@ -68,6 +68,9 @@ struct RecordedFeed {
     // the archive's thread: their numbers are 0 until it has, and then come
     // with this number (EntryStore::onRecordingWritten).
     quint64 writing = 0;
+    // The recording's answer is still to come, with its number (writing):
+    // the lists are empty meanwhile (EntryStore::Answer::MayFollow).
+    bool answerFollows = false;
 };
 
 struct EntryMarks {
