@@ -262,6 +262,14 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
     return WriteRecording(database, feed, entries, keys, plan, now, limits, watched);
 }
 
+bool HoldsFeed(const QSqlDatabase &database, const QString &feed)
+{
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT 1 FROM feeds WHERE address = ?"));
+    select.addBindValue(TextValue(feed));
+    Run(select);
+    return NextRow(select);
+}
+
 std::optional<QString> FeedOfEntry(const QSqlDatabase &database, EntryId id)
 {
     QSqlQuery select = Prepare(

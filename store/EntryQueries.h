@@ -91,6 +91,8 @@ Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const
                         const StoreLimits &limits, Watched watched);
 QList<KeptKey> KeysOf(const QList<SeenEntry> &entries);
 
+// Whether the store has a row for the feed.
+bool HoldsFeed(const QSqlDatabase &database, const QString &feed);
 // The feed an entry belongs to; nothing for an entry the store does not
 // hold.
 std::optional<QString> FeedOfEntry(const QSqlDatabase &database, EntryId id);

@@ -81,9 +81,13 @@ RecordedFeed EntryStore::record(const QString &feed, const QList<SeenEntry> &ent
         return recordLater(feed, entries);
     quint64 handedOver = 0;
     const QList<KeptKey> keys = KeysOf(entries);
-    // Many entries: reading what the store holds of them would cost the
-    // caller more than its own work with them.
-    if (answer == Answer::MayFollow && entries.size() > limits_.entriesWrittenAtOnce && writer_) {
+    // Many entries of a feed the store holds: reading what it holds of them
+    // would cost the caller more than its own work with them. (Of a feed it
+    // does not hold, all are new and unread: that answer costs nothing to
+    // read.)
+    bool held = false;
+    if (answer == Answer::MayFollow && entries.size() > limits_.entriesWrittenAtOnce && writer_
+        && attempt([&](const QSqlDatabase &database) { held = HoldsFeed(database, feed); }) && held) {
         handedOver = ++lastHandedOver_;
         writer_->record({handedOver, feed, entries, now(), watched(feed)});
         pending_.add(PendingChanges::Recording{feed, entries, keys, handedOver}, now());

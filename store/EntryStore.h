@@ -69,9 +69,9 @@ public:
     std::optional<Error> takeProblem();
 
     // When a recording answers: at once, or, for a recording of many
-    // entries whose answer may follow, once the archive's thread has read
-    // and written it (the caller then does not wait to read what the store
-    // holds of the feed).
+    // entries of a feed the store holds whose answer may follow, once the
+    // archive's thread has read and written it (the caller then does not
+    // wait to read what the store holds of the feed).
     enum class Answer { Now, MayFollow };
     // Records the entries a feed lists now: those not seen before are kept,
     // unread, with the time they were first seen; their bodies and search

@@ -110,30 +110,38 @@ private slots:
         QCOMPARE(f.model.lineStatus(1), WatchLineStatus{});
     }
 
-    // A listing of many entries, which the archive's thread reads and
-    // writes: drawn first, its lines plain; its marks, numbers and the
-    // user's count follow, with a line read meanwhile read. Listed again,
-    // the same.
-    void aListingWhoseMarksFollow()
+    // A long listing, which the archive's thread writes: of a feed the
+    // store has not seen, every line unread at once, the lines taking their
+    // numbers once written. Listed again it is drawn first, its lines
+    // plain; its marks, numbers and the user's count follow, a line read
+    // meanwhile read.
+    void aLongListing()
     {
         StoreLimits limits;
         limits.entriesWrittenAtOnce = 0;
         ModelFixture f(kThreeUsers, std::chrono::milliseconds(0), limits);
         const QString feed = f.feed(QStringLiteral("102"));
         const QList<FeedEntry> entries = f.Entries(RssFeed("乙", NumberedEntries("e", 3)));
-        for (int listing = 0; listing < 2; ++listing) {
-            QSignalSpy marksCame(&f.model, &ReaderModel::listedMarksChanged);
-            f.model.recordListing(feed, QStringLiteral("乙"), entries);
-            QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
-            f.model.markListedEntryRead(listing);
-            QVERIFY(!f.model.listedMarksKnown());
-            QTRY_VERIFY(f.model.listedMarksKnown());
-            QCOMPARE(marksCame.size(), 2); // drawn, then its marks
-            QCOMPARE(Unread(f.model),
-                     listing == 0 ? (QList<bool>{false, true, true}) : (QList<bool>{false, false, true}));
-            QCOMPARE(f.model.lineStatus(1).unread, 2 - listing);
-            QVERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
-        }
+        f.model.recordListing(feed, QStringLiteral("乙"), entries);
+        QVERIFY(f.model.listedMarksKnown());
+        QCOMPARE(Unread(f.model), (QList<bool>{true, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 3);
+        f.model.markListedEntryRead(0);
+        QCOMPARE(Unread(f.model), (QList<bool>{false, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+        QTRY_VERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+
+        QSignalSpy marksCame(&f.model, &ReaderModel::listedMarksChanged);
+        f.model.recordListing(feed, QStringLiteral("乙"), entries);
+        QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
+        f.model.markListedEntryRead(1);
+        QVERIFY(!f.model.listedMarksKnown());
+        QTRY_VERIFY(f.model.listedMarksKnown());
+        QCOMPARE(marksCame.size(), 2); // drawn, then its marks
+        QCOMPARE(Unread(f.model), (QList<bool>{false, false, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 1);
+        QVERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
         QCOMPARE(f.model.archivedEntry(f.model.listedId(1))->line.marks, (EntryMarks{true, false}));
         f.model.toggleListedEntryStar(2);
         QCOMPARE(f.model.listedMarks(2), (EntryMarks{false, true}));
