@@ -372,13 +372,12 @@ bool ArchiveWriter::archives(const QString &feed)
     return inHand_.value(feed) > 0;
 }
 
-void ArchiveWriter::done(const QString &feed, qsizetype count)
+void ArchiveWriter::jobDone(const QString &feed)
 {
     const auto held = inHand_.find(feed);
     if (held == inHand_.end())
         return;
-    *held -= count;
-    if (*held <= 0)
+    if (--*held <= 0)
         inHand_.erase(held);
 }
 
@@ -418,7 +417,7 @@ void ArchiveWriter::Handed::clear()
     count_ = 0;
 }
 
-ArchiveWriter::ReadJob ArchiveWriter::Read(const ArchiveJob &job)
+ArchiveWriter::ReadJob ArchiveWriter::readTexts(const ArchiveJob &job)
 {
     EntryTexts texts = TextsOf(job.entry());
     // Most feeds' keys are their links: such a link is kept once.
@@ -436,7 +435,7 @@ bool ArchiveWriter::readHanded(std::unique_lock<std::mutex> &lock)
     std::vector<ReadJob> read;
     read.reserve(size_t(jobs.size()));
     for (const ArchiveJob &job : jobs)
-        read.push_back(Read(job));
+        read.push_back(readTexts(job));
     lock.lock();
     queue(std::move(read));
     return true;
@@ -446,7 +445,7 @@ void ArchiveWriter::queue(std::vector<ReadJob> read)
 {
     for (ReadJob &job : read) {
         if (queuedUnits_ + job.units() > kMaxQueuedUnits) {
-            done(job.feed);
+            jobDone(job.feed);
             continue;
         }
         queuedUnits_ += job.units();
@@ -538,7 +537,7 @@ void ArchiveWriter::run()
                 // Read at once, so that the document of the entries is let go.
                 read.reserve(size_t(recording.jobs.size()));
                 for (const ArchiveJob &archiveJob : std::as_const(recording.jobs))
-                    read.push_back(Read(archiveJob));
+                    read.push_back(readTexts(archiveJob));
             } catch (const SqlFailure &failure) {
                 damaged_ = damaged_ || failure.damage();
                 again = Busy(failure) && !damaged_;
@@ -642,7 +641,7 @@ void ArchiveWriter::run()
         lock.lock();
         for (const ReadJob &job : batch)
             if (!requeued)
-                done(job.feed);
+                jobDone(job.feed);
         dropped_ = dropped_ || moreDropped;
         backlog_ = moreBacklog;
         merging_ = moreMerging && !damaged_;

@@ -19,7 +19,8 @@
 
 namespace Tovrel {
 
-// A recording of many new entries, handed to the archive's thread.
+// A recording handed to the archive's thread: one of many new entries, or
+// one whose answer may follow (EntryStore::Answer).
 struct RecordingJob {
     quint64 handedOver = 0; // its number, given by the caller
     QString feed;
@@ -28,8 +29,8 @@ struct RecordingJob {
     Watched watched = Watched::Unknown;
 };
 
-// What became of a recording handed over: its answer once written, or
-// why it was not.
+// What became of a recording handed over: its answer once read and
+// written, or why it was not.
 struct RecordingDone {
     quint64 handedOver = 0;
     QString feed;
@@ -38,8 +39,8 @@ struct RecordingDone {
 };
 
 // Writes, on a thread of its own with its own connection to the store, what
-// the caller of a recording does not wait for: the recordings of many new
-// entries, each in one transaction as long as it takes, and the archive's
+// the caller of a recording does not wait for: recordings of many entries,
+// each in one transaction as long as it takes, and the archive's
 // bodies and full-text index, a short transaction at a time. The texts of
 // the entries handed over are read here, from the entries as their feeds
 // gave them, as soon as they come, so that their documents are let go. It
@@ -57,8 +58,10 @@ struct RecordingDone {
 // the next recording too.
 class ArchiveWriter {
 public:
+    // The entries handed over for their bodies and index, their texts not
+    // read yet, at most.
     static constexpr qsizetype kMaxHandedJobs = 250000;
-    // The UTF-16 units of titles and bodies read and waiting at most.
+    // The UTF-16 units of their texts read and waiting at most.
     static constexpr qsizetype kMaxQueuedUnits = 32 * 1024 * 1024;
     // How long closing waits for the work under way, in milliseconds.
     static constexpr int kFlushMs = 5000;
@@ -117,14 +120,14 @@ private:
         QString body;
         qsizetype units() const { return (link ? link->size() : 0) + published.size() + body.size(); }
     };
-    static ReadJob Read(const ArchiveJob &job);
+    static ReadJob readTexts(const ArchiveJob &job);
 
     // Reads the texts of entries handed over; whether some were.
     bool readHanded(std::unique_lock<std::mutex> &lock);
     // Queues entries read, as many as there is room for.
     void queue(std::vector<ReadJob> read);
-    // Jobs of a feed written, or left.
-    void done(const QString &feed, qsizetype count = 1);
+    // A job of a feed written, or left.
+    void jobDone(const QString &feed);
     void run();
 
     const QString path_;

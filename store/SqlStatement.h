@@ -74,7 +74,6 @@ public:
     qint64 integer(int column) const;
     // The text as SQLite holds it, valid until the next row.
     QStringView textView(int column) const;
-    QString text(int column) const { return textView(column).toString(); }
 
 private:
     [[noreturn]] void fail(int code) const;
