@@ -2,8 +2,10 @@
 #include "model/ReaderModel.h"
 
 #include "RecordingDesktop.h"
+#include "app/ArchiveWindow.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
+#include "app/LineListView.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
@@ -126,6 +128,8 @@ public:
                 return check();
             if (command == "marks")
                 return marks();
+            if (command == "archive")
+                return archive();
             return "failed unknown command " + command;
         } catch (const Error &error) {
             return "failed " + error.message().toUtf8();
@@ -223,6 +227,29 @@ private:
             Pause();
         }
         return "marks " + Number(std::max(0.0, marksKnownMs_ - listedMs_));
+    }
+
+    // Ctrl+F, as the user opens the archive: from the key to its first
+    // lines drawn.
+    QByteArray archive()
+    {
+        // The display has no window manager to make it the active window,
+        // whose keys the window's shortcuts take.
+        QApplication::setActiveWindow(&form_);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(&form_, Qt::Key_F, Qt::ControlModifier);
+        auto *window = form_.findChild<ArchiveWindow *>();
+        auto *list = window ? window->findChild<LineListView *>(QStringLiteral("archiveList")) : nullptr;
+        if (!list)
+            return "failed the archive did not open";
+        while (list->model()->rowCount() == 0) {
+            if (timer.elapsed() > kPatienceMs)
+                return "failed the archive listed nothing";
+            Pause();
+        }
+        window->repaint();
+        return "archived " + Number(Milliseconds(timer));
     }
 
     // The check runs in this event loop beside the timer, as it runs beside
