@@ -1,6 +1,7 @@
 #include "app/Accessibility.h"
 
 #include "app/ClientArea.h"
+#include "app/StatusLine.h"
 #include "app/Unit1.h"
 
 #include <QAccessibleWidget>
@@ -48,6 +49,19 @@ private:
     }
 };
 
+// A status line: a status bar named by what it says.
+class StatusLineAccessibility : public QAccessibleWidget {
+public:
+    explicit StatusLineAccessibility(StatusLine *line) : QAccessibleWidget(line, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<const StatusLine *>(widget())->text();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 QAccessibleInterface *WindowAccessibility(const QString &className, QObject *object)
 {
     auto *widget = qobject_cast<QWidget *>(object);
@@ -57,6 +71,8 @@ QAccessibleInterface *WindowAccessibility(const QString &className, QObject *obj
         return new DecoratedWidget(widget, QAccessible::Window);
     if (className == QLatin1String(ClientArea::staticMetaObject.className()))
         return new DecoratedWidget(widget, QAccessible::Client);
+    if (className == QLatin1String(StatusLine::staticMetaObject.className()))
+        return new StatusLineAccessibility(static_cast<StatusLine *>(widget));
     return nullptr;
 }
 

@@ -7,7 +7,8 @@ namespace Tovrel {
 // What screen readers are told of the main window. The window is a window
 // (not a filler), named by its caption; its children and those of its
 // client area are its controls, without the widgets that only decorate it.
-// Installed once, before the window is made.
+// A status line is a status bar (StatusLine). Installed once, before the
+// window is made.
 void UseWindowAccessibility();
 
 // Leaves a widget that only decorates (a strip of the focus ring, a busy

@@ -7,6 +7,7 @@
 #include "app/EntryLineDelegate.h"
 #include "app/LineListView.h"
 #include "app/PreferencesFile.h"
+#include "app/StatusLine.h"
 #include "feed/EntryDisplay.h"
 #include "feed/PageFile.h"
 #include "model/ReaderModel.h"
@@ -94,8 +95,7 @@ void ArchiveWindow::createControls()
     list_->setItemDelegate(new EntryLineDelegate(list_));
     list_->setAccessibleName(QStringLiteral("存档日志列表"));
     list_->setObjectName(QStringLiteral("archiveList"));
-    status_ = new QLabel(this);
-    status_->setTextFormat(Qt::PlainText);
+    status_ = new StatusLine(this);
     status_->setObjectName(QStringLiteral("archiveStatus"));
 
     // The entry chosen: its captions are outside text, shown as it stands.
@@ -232,15 +232,16 @@ void ArchiveWindow::search()
 void ArchiveWindow::tellOutcome()
 {
     if (lines_->rowCount() > 0)
-        tell(lines_->complete() ? ArchiveText::tr("%n entries found.", nullptr, lines_->rowCount())
-                                : ArchiveText::tr("%n entries listed, more below.", nullptr, lines_->rowCount()));
+        status_->setStatus(lines_->complete()
+                               ? ArchiveText::tr("%n entries found.", nullptr, lines_->rowCount())
+                               : ArchiveText::tr("%n entries listed, more below.", nullptr, lines_->rowCount()));
     else
-        tell(lines_->complete() ? ArchiveText::tr("No entry found.") : ArchiveText::tr("Searching…"));
+        status_->setStatus(lines_->complete() ? ArchiveText::tr("No entry found.") : ArchiveText::tr("Searching…"));
 }
 
 void ArchiveWindow::tell(const QString &text)
 {
-    status_->setText(text);
+    status_->tell(text);
 }
 
 void ArchiveWindow::showLine(int row)

@@ -20,6 +20,7 @@ class BrowserView;
 class CaptionLabel;
 class LineListView;
 class ReaderModel;
+class StatusLine;
 
 // What the archive window takes from the main window that owns it.
 struct ArchiveWindowOptions {
@@ -73,8 +74,10 @@ private:
     void markUnread(int row);
     void toggleStar(int row);
     void showNextUnread();
-    // Says how the list stands, on the status line and to a screen reader.
+    // Says what came of a command, on the status line and to a screen
+    // reader.
     void tell(const QString &text);
+    // Says how the list stands.
     void tellOutcome();
     void fitCaptions();
     // Keeps the window's size for the next run.
@@ -91,7 +94,7 @@ private:
     QLabel *note_;
     BrowserView *body_;
     QPushButton *openFull_;
-    QLabel *status_;
+    StatusLine *status_;
     QTimer typing_;
     QString shownLink_;
 };

@@ -22,6 +22,12 @@ void MeasureStoreStartup(Bench &bench);
 void MeasureCheck(Bench &bench);
 void MeasureManyUsersCheck(Bench &bench);
 void MeasureConditionalCheck(Bench &bench);
+// The store's own figures, by tovrel_store_figures.
+void MeasureStoreMarks(Bench &bench);
+void MeasureStoreRecording(Bench &bench);
+void MeasureStoreLateness(Bench &bench);
+void MeasureStoreGrowth(Bench &bench);
+void MeasureStoreArchive(Bench &bench);
 
 inline constexpr Figure kFigures[] = {
     {"listing", MeasureListing},
@@ -34,6 +40,11 @@ inline constexpr Figure kFigures[] = {
     {"check", MeasureCheck},
     {"check-304", MeasureConditionalCheck},
     {"check-many", MeasureManyUsersCheck},
+    {"store-marks", MeasureStoreMarks},
+    {"store-recording", MeasureStoreRecording},
+    {"store-lateness", MeasureStoreLateness},
+    {"store-growth", MeasureStoreGrowth},
+    {"store-archive", MeasureStoreArchive},
 };
 
 } // namespace Tovrel

@@ -4,7 +4,9 @@
 //   room an entry takes, and opening a store of a million entries across a
 //   hundred feeds to the counts of every feed;
 // - recording with bodies against recording marks only, on the caller's
-//   thread, in turns;
+//   thread, in turns; the event loop's lateness while the archive's thread
+//   writes what such a recording handed over, against an idle store, in
+//   turns;
 // - growth: ten checks of a feed that lists 10 000 new entries with keys of
 //   1 KB each time;
 // - the archive of a million entries with bodies: its bytes per entry
@@ -12,8 +14,9 @@
 //   first page, and searches to their first page against a plain SELECT of
 //   the same rows by number, in turns.
 //
-//   tovrel_store_figures [turns] [marks|recording|growth|archive]...
+//   tovrel_store_figures [turns] [marks|recording|lateness|growth|archive]...
 
+#include "bench/LoopLatency.h"
 #include "bench/ManyEntries.h"
 #include "bench/Report.h"
 #include "store/EntryStore.h"
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 using namespace Tovrel;
 
@@ -103,8 +107,9 @@ void MarksFigures(const QString &folder, int turns)
             store.record(FeedAddress(n), ManyEntries(n, kEntriesPerFeed));
             if (n % 2)
                 store.markAllRead(FeedAddress(n));
+            // As a store that recorded them over time: all written.
+            Require(store.finishArchiving(600000), "the titles of a million entries were not indexed");
         }
-        Require(store.finishArchiving(600000), "the titles of a million entries were not indexed");
         Require(store.available(), "the store of a million entries was not made");
     }
     std::vector<double> opening;
@@ -172,6 +177,74 @@ void RecordingFigures(const QString &folder, int turns)
     table.row({"the archive's thread: 100 000 bodies packed and indexed (ms)", Report::Spread(archiving, 0), "—"});
     table.print({"bodies of about 400 bytes of Chinese HTML; the archive's thread writes them while the first "
                  "recording returns; the second recording comes once it is done, as a later listing does"});
+}
+
+// How late the event loop's timer fires while the archive's thread writes
+// a fresh feed of 100 000 entries with bodies, against the same loop beside
+// an idle store, in turns. The loop meanwhile does what a user reading
+// does: marks an entry read or unread, and reads the archive's first page.
+void LatenessFigures(const QString &folder, int turns)
+{
+    const QList<SeenEntry> withBodies = ManyArchivedEntries(0, kLargeFeed);
+    const QList<SeenEntry> read = ManyArchivedEntries(1, 100);
+    std::vector<double> p99, most, idleP99, idleMost, busyMs;
+    for (int turn = 0; turn < turns; ++turn) {
+        for (const bool writing : {false, true}) {
+            const QString path = folder + QStringLiteral("/lateness-%1-%2.sqlite").arg(turn).arg(writing);
+            EntryStore store(path);
+            const QList<EntryId> ids = store.record(FeedAddress(1), read).ids;
+            Require(store.finishArchiving(600000), "the archive did not finish");
+            int ticks = 0;
+            const auto userWork = [&] {
+                ++ticks;
+                if (ticks % 5 == 0) {
+                    const EntryId id = ids.at(ticks / 5 % ids.size());
+                    ticks % 10 ? store.markRead(id) : store.markUnread(id);
+                }
+                if (ticks % 10 == 0)
+                    store.archive({});
+            };
+            QElapsedTimer busy;
+            busy.start();
+            std::optional<std::vector<double>> lateness;
+            if (writing) {
+                Require(store.record(FeedAddress(0), withBodies).writing != 0,
+                        "the recording was not handed to the archive's thread");
+                lateness = LatenessUntil(
+                    [&] {
+                        userWork();
+                        return store.finishArchiving(0);
+                    },
+                    std::chrono::minutes(10));
+                busyMs.push_back(double(busy.elapsed()));
+            } else {
+                // As many firings as the turn before wrote for, or 300.
+                const size_t firings = busyMs.empty() ? 300 : size_t(busyMs.back() / kLatencyTick.count());
+                size_t fired = 0;
+                lateness = LatenessUntil(
+                    [&] {
+                        userWork();
+                        return ++fired >= firings;
+                    },
+                    std::chrono::minutes(10));
+            }
+            Require(lateness.has_value(), "the loop did not end");
+            (writing ? p99 : idleP99).push_back(Percentile(*lateness, 0.99));
+            (writing ? most : idleMost).push_back(*std::max_element(lateness->begin(), lateness->end()));
+        }
+    }
+    Report::Table table("The event loop while the archive writes a fresh feed (" + std::to_string(turns) + " turns)",
+                        {"figure", "min / median / max", "goal"});
+    table.row({"lateness beside an idle store: p99 (ms)", Report::Spread(idleP99, 1), "floor"});
+    table.row({"  max (ms)", Report::Spread(idleMost, 1), "floor"});
+    table.row({"lateness while 100 000 entries and bodies are written: p99 (ms)", Report::Spread(p99, 1),
+               Report::Goal(Median(p99), 16, " ms")});
+    table.row({"  max (ms)", Report::Spread(most, 1), Report::Goal(Median(most), 50, " ms")});
+    table.row({"the archive's thread writing them (ms)", Report::Spread(busyMs, 0), "—"});
+    table.print({"a timer firing every " + std::to_string(kLatencyTick.count())
+                     + " ms on the caller's thread; lateness is the time since the firing before less the period",
+                 "meanwhile every 50 ms an entry marked read or unread, every 100 ms the archive's first page read; "
+                 "the floor does the same beside an idle store, as many firings as the turn before wrote for"});
 }
 
 // A feed that lists 10 000 entries, all new, with guids of 1 KB, at each
@@ -350,8 +423,8 @@ int main(int argc, char *argv[])
             chosen << argument;
     }
     if (chosen.isEmpty())
-        chosen = {QStringLiteral("marks"), QStringLiteral("recording"), QStringLiteral("growth"),
-                  QStringLiteral("archive")};
+        chosen = {QStringLiteral("marks"), QStringLiteral("recording"), QStringLiteral("lateness"),
+                  QStringLiteral("growth"), QStringLiteral("archive")};
     QTemporaryDir work;
     Require(work.isValid(), "no temporary folder");
     for (const QString &figure : chosen) {
@@ -359,12 +432,14 @@ int main(int argc, char *argv[])
             MarksFigures(work.path(), turns);
         else if (figure == QLatin1StringView("recording"))
             RecordingFigures(work.path(), turns);
+        else if (figure == QLatin1StringView("lateness"))
+            LatenessFigures(work.path(), turns);
         else if (figure == QLatin1StringView("growth"))
             GrowthFigures(work.path());
         else if (figure == QLatin1StringView("archive"))
             ArchiveFigures(work.path(), turns);
         else
-            Require(false, "figures: marks, recording, growth, archive");
+            Require(false, "figures: marks, recording, lateness, growth, archive");
     }
     return 0;
 }

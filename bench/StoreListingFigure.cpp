@@ -21,6 +21,12 @@ double OpenedNext(WindowProcess &window, int &line)
     return NumbersIn(window.ask("open " + QByteArray::number(line++)), "opened").front();
 }
 
+// How long after a listing its marks came.
+double MarksFollowed(WindowProcess &window)
+{
+    return NumbersIn(window.ask("marks"), "marks").front();
+}
+
 } // namespace
 
 void MeasureStoreListing(Bench &bench)
@@ -36,23 +42,38 @@ void MeasureStoreListing(Bench &bench)
         const WatchFolder none(repetitions + 1);
         WindowProcess withStore(server.host(), entries, WindowProcess::Engine::Off, kept.path(), kept.storePath());
         WindowProcess without(server.host(), entries, WindowProcess::Engine::Off, none.path());
+        std::vector<double> steadyMarks, freshMarks;
+        const auto withMarks = [&](std::vector<double> &marks, double listed) {
+            marks.push_back(MarksFollowed(withStore));
+            return listed;
+        };
         const Turns steady = InTurns(
-            repetitions, [&] { return Listed(withStore); }, [&] { return Listed(without); });
+            repetitions, [&] { return withMarks(steadyMarks, Listed(withStore)); }, [&] { return Listed(without); });
         int nextWith = 0;
         int nextWithout = 0;
         const Turns fresh = InTurns(
-            repetitions, [&] { return OpenedNext(withStore, nextWith); },
+            repetitions, [&] { return withMarks(freshMarks, OpenedNext(withStore, nextWith)); },
             [&] { return OpenedNext(without, nextWithout); });
+        // The warm-up turn's marks are not counted, as its listing is not.
+        steadyMarks.erase(steadyMarks.begin());
+        freshMarks.erase(freshMarks.begin());
         withStore.finish();
         without.finish();
-        // The goal is set for a listing of 100 000 entries.
+        // The goals are set for a listing of 100 000 entries.
         const auto goal = [entries](const Turns &turns) {
             return entries >= 100000 ? Report::Goal(Median(turns.ratios), 1.1) : "";
         };
+        const auto marksGoal = [entries](const std::vector<double> &marks) {
+            return entries >= 100000 ? Report::Goal(Median(marks), 100, " ms") : "";
+        };
         table.row({std::to_string(entries), "again, every entry recorded", Report::Spread(steady.ours, 1),
                    Report::Spread(steady.other, 1), Report::Spread(steady.ratios, 2), goal(steady)});
+        table.row(
+            {"", "  its marks after the list (ms)", Report::Spread(steadyMarks, 1), "", "", marksGoal(steadyMarks)});
         table.row({"", "a fresh feed, recorded the first time", Report::Spread(fresh.ours, 1),
                    Report::Spread(fresh.other, 1), Report::Spread(fresh.ratios, 2), goal(fresh)});
+        table.row(
+            {"", "  its marks after the list (ms)", Report::Spread(freshMarks, 1), "", "", marksGoal(freshMarks)});
     }
     table.print({
         "with the store: the real window in its own process, its browser engine not loaded, keeping its read",
@@ -64,8 +85,11 @@ void MeasureStoreListing(Bench &bench)
         "a fresh feed: a click on the next watched user's line (ListBox2Click) lists that user's feed, the",
         "  same bytes at an address the store has never seen: every entry recorded for the first time. The",
         "  store grows by one feed each turn.",
+        "its marks after the list: a long listing is drawn first, its lines plain, and its marks drawn once",
+        "  the store has read and written it on the archive's thread; from the listing's end to the marks.",
         "Timed inside each window process. The two windows take turns, the first turn a warm-up; a ratio is",
-        "taken per turn. Goal: the store adds at most 10 % to a listing of 100 000 entries.",
+        "taken per turn. Goals: the store adds at most 10 % to a listing of 100 000 entries, and its marks",
+        "follow it within 100 ms.",
         LoadCaveat(loadBefore),
     });
 }

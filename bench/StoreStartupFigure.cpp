@@ -31,6 +31,9 @@ void MakeLargeStore(const QString &path, const QString &host)
         store.record(address, ManyEntries(feed, kEntriesPerFeed));
         if (feed % 2)
             store.markAllRead(address);
+        // As a store that recorded them over time: all written.
+        if (!store.finishArchiving(600000))
+            throw std::runtime_error("the store of a million entries was not written");
     }
     if (!store.available())
         throw std::runtime_error("the store of a million entries could not be made");
@@ -72,12 +75,26 @@ void MeasureStoreStartup(Bench &bench)
         more.push_back(largeShown - emptyShown);
     }
 
+    // The archive opened on either store, each time in a window of its own
+    // with its browser engine, in turns: its first opening makes it.
+    const auto archived = [&](const QString &store) {
+        WindowProcess window(server.host(), kEntries, WindowProcess::Engine::On, folder.path(), store);
+        const double opened = NumbersIn(window.ask("archive"), "archived").front();
+        window.finish();
+        return opened;
+    };
+    const Turns archive = InTurns(
+        bench.options().repetitions, [&] { return archived(large); }, [&] { return archived(empty); });
+
     Report::Table table("Start-up with a read-state store of 1 000 000 entries: from the process's start to "
                         "the window on screen, ms",
                         {"store", "shown", "goal"});
     table.row({"1 000 000 entries, 100 watched users' feeds", Report::Spread(largeMs, 0), ""});
     table.row({"(e) empty", Report::Spread(emptyMs, 0), ""});
     table.row({"1 000 000 entries − (e), per round", Report::Spread(more, 1), Report::Goal(Median(more), 20, " ms")});
+    table.row({"the archive opened (Ctrl+F) to its first lines: 1 000 000 entries", Report::Spread(archive.ours, 1),
+               Report::Goal(Median(archive.ours), 150, " ms")});
+    table.row({"  (e) empty", Report::Spread(archive.other, 1), "floor"});
     table.print({
         "Each start a fresh process on the display, as the start-up figure takes it without the browser",
         "engine (the window's widgets alone): the window created, which opens the store, lists the default",
@@ -87,6 +104,8 @@ void MeasureStoreStartup(Bench &bench)
         "10 000 entries each, every other feed read (made once with EntryStore, not timed). (e): a store",
         "holding nothing but what each start records, the default feed.",
         "The two take turns, each round starting with the other, the first round a warm-up.",
+        "The archive opened: in a window of its own started on either store with its browser engine, from",
+        "  Ctrl+F to the archive window drawn with its first lines; the two in turns, the first a warm-up.",
         LoadCaveat(loadBefore),
     });
 }

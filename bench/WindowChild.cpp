@@ -2,8 +2,10 @@
 #include "model/ReaderModel.h"
 
 #include "RecordingDesktop.h"
+#include "app/ArchiveWindow.h"
 #include "app/BrowserView.h"
 #include "app/CaptionLabel.h"
+#include "app/LineListView.h"
 #include "app/ListBox.h"
 #include "app/Unit1.h"
 #include "bench/BenchSettings.h"
@@ -81,6 +83,12 @@ public:
         : entries_(entries), form_(settingsFor(serverHost, store), desktop_)
     {
         QObject::connect(form_.WebBrowser2, &BrowserView::loadFinished, [this](bool ok) { homeLoaded_ = ok; });
+        // The marks of a long listing come a moment after it.
+        QObject::connect(&form_.model(), &ReaderModel::listedMarksChanged, [this] {
+            if (form_.model().listedMarksKnown() && marksKnownMs_ < 0)
+                marksKnownMs_ = Milliseconds(clock_);
+        });
+        clock_.start();
     }
 
     // Shown, and with the engine started as the program does it, once the
@@ -120,6 +128,10 @@ public:
                 return open(command.mid(5).toInt());
             if (command == "check")
                 return check();
+            if (command == "marks")
+                return marks();
+            if (command == "archive")
+                return archive();
             return "failed unknown command " + command;
         } catch (const Error &error) {
             return "failed " + error.message().toUtf8();
@@ -139,8 +151,10 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
+        marksKnownMs_ = -1;
         form_.listDefaultFeed();
         const double elapsed = Milliseconds(timer);
+        listed();
         // The window draws the new listing before the driver goes on.
         QCoreApplication::processEvents();
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
@@ -188,12 +202,56 @@ private:
             return "failed no watched user on line " + QByteArray::number(line);
         QElapsedTimer timer;
         timer.start();
+        marksKnownMs_ = -1;
         ClickLine(form_.ListBox2, line);
         const double elapsed = Milliseconds(timer);
+        listed();
         QCoreApplication::processEvents();
         if (const QByteArray fault = listingFault(); !fault.isEmpty())
             return "failed " + fault;
         return "opened " + Number(elapsed);
+    }
+
+    // A listing has been drawn: its marks are known now, or come later.
+    void listed()
+    {
+        listedMs_ = Milliseconds(clock_);
+        if (form_.model().listedMarksKnown() && marksKnownMs_ < 0)
+            marksKnownMs_ = listedMs_;
+    }
+
+    // How long after the last listing its marks were known, once they are.
+    QByteArray marks()
+    {
+        while (marksKnownMs_ < 0) {
+            if (Milliseconds(clock_) - listedMs_ > kPatienceMs)
+                return "failed the marks of the listing did not come";
+            Pause();
+        }
+        return "marks " + Number(std::max(0.0, marksKnownMs_ - listedMs_));
+    }
+
+    // Ctrl+F, as the user opens the archive: from the key to its first
+    // lines drawn.
+    QByteArray archive()
+    {
+        // The display has no window manager to make it the active window,
+        // whose keys the window's shortcuts take.
+        QApplication::setActiveWindow(&form_);
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(&form_, Qt::Key_F, Qt::ControlModifier);
+        auto *window = form_.findChild<ArchiveWindow *>();
+        auto *list = window ? window->findChild<LineListView *>(QStringLiteral("archiveList")) : nullptr;
+        if (!list)
+            return "failed the archive did not open";
+        while (list->model()->rowCount() == 0) {
+            if (timer.elapsed() > kPatienceMs)
+                return "failed the archive listed nothing";
+            Pause();
+        }
+        window->repaint();
+        return "archived " + Number(Milliseconds(timer));
     }
 
     // The check runs in this event loop beside the timer, as it runs beside
@@ -274,6 +332,9 @@ private:
     RecordingDesktop desktop_;
     TForm1 form_;
     bool homeLoaded_ = false;
+    QElapsedTimer clock_;
+    double listedMs_ = 0;      // when the last listing was drawn
+    double marksKnownMs_ = -1; // when its marks were known; -1: not yet
 };
 
 } // namespace

@@ -11,10 +11,29 @@ namespace Tovrel {
 namespace {
 
 // An entry for the store: its key and title now, its other texts read from
-// the document only if the store needs them.
+// the document only if the store needs them, on the archive's thread (the
+// document cannot change, and the entry keeps it).
 SeenEntry Seen(const FeedEntry &entry)
 {
-    return {entry.key, entry.title, [entry] { return EntryTexts{entry.link(), entry.pubDate(), entry.description()}; }};
+    return {entry.key, entry.title,
+            [entry] {
+                return EntryTexts{entry.link(), entry.pubDate(), entry.description()};
+            },
+            !entry.descriptionText.isNull()};
+}
+
+// The entries of the keys a recording found new, as a notice names them.
+QList<NewEntry> NewEntriesOf(const QList<FeedEntry> &entries, const QStringList &newKeys)
+{
+    QHash<QString, const FeedEntry *> byKey;
+    for (const FeedEntry &entry : entries)
+        byKey.insert(entry.key, &entry);
+    QList<NewEntry> found;
+    for (const QString &key : newKeys) {
+        if (const FeedEntry *entry = byKey.value(key))
+            found.append({entry->title, entry->pubDate()});
+    }
+    return found;
 }
 
 } // namespace
@@ -29,6 +48,8 @@ ReaderModel::ReaderModel(ReaderOptions options, QObject *parent)
     check_->onFeedStarted = [this](const WatchedFeed &feed) { feedStarted(feed); };
     check_->onFeedChecked = [this](const FeedCheck &check) { feedChecked(check); };
     check_->onFinished = [this] { checkFinished(); };
+    store_->onRecordingWritten(
+        [this](const QString &feed, const RecordedFeed &written) { recordingWritten(feed, written); });
     connect(&checkTimer_, &QTimer::timeout, this, [this] { checkFeeds(watchedFeeds(), CheckSchedule::Asker::Timer); });
 }
 
@@ -96,6 +117,11 @@ void ReaderModel::clearListing()
     listed_.clear();
 }
 
+bool ReaderModel::listedMarksKnown() const
+{
+    return std::none_of(listed_.cbegin(), listed_.cend(), [](const ListedEntry &entry) { return entry.awaited; });
+}
+
 EntryMarks ReaderModel::listedMarks(int line) const
 {
     return listed_.value(line).marks;
@@ -108,17 +134,23 @@ EntryId ReaderModel::listedId(int line) const
 
 void ReaderModel::markListedEntryRead(int line)
 {
-    if (line < 0 || line >= listed_.size() || listed_[line].marks.read)
+    if (line < 0 || line >= listed_.size())
         return;
-    if (listed_[line].id) {
-        markEntryRead(listed_[line].id);
+    ListedEntry &entry = listed_[line];
+    if (entry.awaited ? entry.readMeanwhile : entry.marks.read)
+        return;
+    if (entry.id) {
+        markEntryRead(entry.id);
         return;
     }
-    // An entry recorded while the store was busy has no number yet.
-    store_->markRead(listedFeed_, listed_[line].key);
-    listed_[line].marks.read = true;
+    // An entry recorded while the store was busy, or whose recording the
+    // store still writes, has no number yet.
+    store_->markRead(listedFeed_, entry.key);
+    entry.marks.read = true;
+    entry.readMeanwhile = true;
     emit listedLineChanged(line);
-    setUnread(listedFeed_, store_->unreadCount(listedFeed_));
+    if (!entry.awaited)
+        setUnread(listedFeed_, store_->unreadCount(listedFeed_));
 }
 
 void ReaderModel::markListedEntryUnread(int line)
@@ -148,6 +180,7 @@ void ReaderModel::markFeedRead(const QString &feed)
     store_->markAllRead(feed);
     if (feed == listedFeed_) {
         for (ListedEntry &entry : listed_) {
+            entry.readMeanwhile = entry.readMeanwhile || entry.awaited;
             if (!entry.marks.read) {
                 entry.marks.read = true;
                 emit entryMarksChanged(entry.id, entry.marks);
@@ -313,11 +346,11 @@ void ReaderModel::feedChecked(const FeedCheck &check)
     else
         schedule_.read(check.watched.feed, checkBegan_, check.timeToLive);
     if (!check.failure && !check.unchanged) {
-        const Recorded recorded = record(check.watched.feed, check.title, check.entries);
+        const RecordedFeed recorded = record(check.watched.feed, check.title, check.entries);
         // A feed's first check ever only sets the marks: everything would be
         // new.
-        if (!recorded.firstTime && !recorded.newEntries.isEmpty())
-            posted_.append({check.watched.name, check.watched.feed, recorded.newEntries});
+        if (!recorded.firstTime && !recorded.newKeys.isEmpty())
+            posted_.append({check.watched.name, check.watched.feed, NewEntriesOf(check.entries, recorded.newKeys)});
     }
     // What the server said of the feed, kept for next time, unless it is
     // what the store holds already: most checks find most feeds unchanged.
@@ -345,36 +378,55 @@ void ReaderModel::checkFinished()
     posted_.clear();
 }
 
-ReaderModel::Recorded ReaderModel::record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
-                                          QList<ListedEntry> *listed)
+RecordedFeed ReaderModel::record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
+                                 QList<ListedEntry> *listed)
 {
     QList<SeenEntry> seen;
     seen.reserve(entries.size());
     for (const FeedEntry &entry : entries)
         seen.append(Seen(entry));
-    const RecordedFeed recorded = store_->record(feed, seen);
+    // The marks of a long listing may follow it: the list is drawn first.
+    const RecordedFeed recorded =
+        store_->record(feed, seen, listed ? EntryStore::Answer::MayFollow : EntryStore::Answer::Now);
     if (!title.isEmpty())
         store_->setFeedTitle(feed, title);
     if (listed) {
+        listedWriting_ = recorded.writing;
         listed->clear();
         listed->reserve(entries.size());
         // A store that keeps no marks answers nothing: every line as read.
+        // Lines whose marks follow are drawn as read until they come.
         for (qsizetype at = 0; at < entries.size(); ++at)
             listed->append({recorded.ids.value(at), entries[at].key,
-                            EntryMarks{!recorded.unread.value(at), recorded.starred.value(at)}});
+                            EntryMarks{!recorded.unread.value(at), recorded.starred.value(at)},
+                            recorded.answerFollows});
     }
-    Recorded result{recorded.firstTime, {}};
-    if (!recorded.newKeys.isEmpty()) {
-        QHash<QString, const FeedEntry *> byKey;
-        for (const FeedEntry &entry : entries)
-            byKey.insert(entry.key, &entry);
-        for (const QString &key : recorded.newKeys) {
-            if (const FeedEntry *entry = byKey.value(key))
-                result.newEntries.append({entry->title, entry->pubDate()});
+    if (!recorded.answerFollows)
+        setUnread(feed, recorded.unreadCount);
+    return recorded;
+}
+
+// A recording written after the listing: the lines listed take their
+// numbers, and the marks that were to follow (a line read meanwhile stays
+// read); the feed's line its count.
+void ReaderModel::recordingWritten(const QString &feed, const RecordedFeed &written)
+{
+    if (feed == listedFeed_ && written.writing == listedWriting_) {
+        bool marksCame = false;
+        for (qsizetype line = 0; line < listed_.size() && line < written.ids.size(); ++line) {
+            ListedEntry &entry = listed_[line];
+            if (!entry.id)
+                entry.id = written.ids[line];
+            if (entry.awaited) {
+                entry.marks = {entry.readMeanwhile || !written.unread.value(line), written.starred.value(line)};
+                entry.awaited = false;
+                marksCame = true;
+            }
         }
+        if (marksCame)
+            emit listedMarksChanged();
     }
-    setUnread(feed, recorded.unreadCount);
-    return result;
+    setUnread(feed, store_->unreadCount(feed));
 }
 
 void ReaderModel::applyMark(EntryId id, const QString &feed, const MarkAnswer &answer)

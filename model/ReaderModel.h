@@ -78,6 +78,9 @@ public:
     int listedCount() const { return int(listed_.size()); }
     // The marks of a line of the entry list.
     EntryMarks listedMarks(int line) const;
+    // Whether every line's marks are known: those of a long listing follow
+    // it a moment later (listedMarksChanged).
+    bool listedMarksKnown() const;
     // The entry of a line of the entry list, for the archive; 0 when the
     // store has not numbered it.
     EntryId listedId(int line) const;
@@ -150,11 +153,8 @@ private:
         EntryId id = 0;
         QString key;
         EntryMarks marks;
-    };
-    // The one recording path of the listing and the check.
-    struct Recorded {
-        bool firstTime = false;
-        QList<NewEntry> newEntries;
+        bool awaited = false;       // its marks follow the listing (drawn as read meanwhile)
+        bool readMeanwhile = false; // shown while they were awaited
     };
 
     // Checks the feeds given, each under its name, unless a check runs:
@@ -166,8 +166,10 @@ private:
     void checkFinished();
     // Times the checks to come as the options say, from now.
     void scheduleChecks();
-    Recorded record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
-                    QList<ListedEntry> *listed = nullptr);
+    // The one recording path of the listing and the check.
+    RecordedFeed record(const QString &feed, const QString &title, const QList<FeedEntry> &entries,
+                        QList<ListedEntry> *listed = nullptr);
+    void recordingWritten(const QString &feed, const RecordedFeed &written);
     // Applies what a mark of an entry answered: its marks where it is
     // listed, its feed's count.
     void applyMark(EntryId id, const QString &feed, const MarkAnswer &answer);
@@ -195,6 +197,7 @@ private:
 
     QString listedFeed_;
     QList<ListedEntry> listed_;
+    quint64 listedWriting_ = 0; // the store's number of the listing's recording, while it writes it
 
     QList<NewEntries> posted_; // by the check under way, as the feeds come
 };

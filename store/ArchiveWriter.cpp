@@ -3,27 +3,37 @@
 #include "core/Error.h"
 #include "store/BodyCodec.h"
 #include "store/IndexedState.h"
+#include "store/KeptKey.h"
 #include "store/SearchText.h"
 #include "store/SqlConnection.h"
 #include "store/SqlStatement.h"
 
 #include <QVariant>
 #include <chrono>
+#include <sqlite3.h>
+#include <vector>
 
 namespace Tovrel {
 
 namespace {
 
-// A transaction of the writer holds the store's write lock, which the
-// caller's marks wait for: each writes this many entries at most, or
+// A short transaction of the writer holds the store's write lock, which
+// the caller's marks wait for: each writes this many entries at most, or
 // this many UTF-16 units of bodies.
-constexpr qsizetype kJobsPerBatch = 200;
+constexpr qsizetype kJobsPerBatch = 50;
+// Entries handed over whose texts are read at a time.
+constexpr qsizetype kJobsPerRead = 2000;
 constexpr qsizetype kUnitsPerBatch = 2 * 1024 * 1024;
 // Entries that left the store, or old titles, taken out of or into the
 // index at a time.
 constexpr int kRowsPerStep = 200;
 // Bodies dropped at a time to come under the ceiling.
 constexpr int kBodiesPerDrop = 64;
+// The pages of the full-text index a step of its merging writes at most.
+// The index is a set of segments, a new one each transaction, which
+// searches read one by one; merged as they come, in steps this small
+// between batches, none of its merges ever holds the write lock for long.
+constexpr int kPagesPerMerge = 64;
 // How long the writer waits before trying again a store another copy of
 // the program keeps busy, or one it could not write, in milliseconds.
 constexpr int kFirstRetryMs = 100;
@@ -42,7 +52,9 @@ struct Statements {
 
     Statements(const QSqlDatabase &connection, BodyPacker &bodies)
         : database(connection), packer(bodies),
-          entry(Prepare(database, QStringLiteral("SELECT title, body_state, indexed FROM entries WHERE id = ?"))),
+          entry(
+              Prepare(database,
+                      QStringLiteral("SELECT title, body_state, indexed, link, published FROM entries WHERE id = ?"))),
           insertBody(Prepare(database, QStringLiteral("INSERT OR REPLACE INTO bodies (id, body) VALUES (?, ?)"))),
           markBody(Prepare(database, QStringLiteral("UPDATE entries SET body_state = ?, indexed = ? WHERE id = ?"))),
           describe(Prepare(database, QStringLiteral("UPDATE entries SET link = ?, published = ? WHERE id = ?"))),
@@ -72,11 +84,11 @@ struct Statements {
         unindex.bindValue(1, text);
         Run(unindex);
     }
-    void setLinkAndDate(const ArchiveJob &job)
+    void setLinkAndDate(EntryId id, const std::optional<QString> &link, const QString &published)
     {
-        describe.bindValue(0, job.link ? TextValue(*job.link) : QVariant());
-        describe.bindValue(1, TextValue(job.published));
-        describe.bindValue(2, job.id);
+        describe.bindValue(0, link ? TextValue(*link) : QVariant());
+        describe.bindValue(1, TextValue(published));
+        describe.bindValue(2, id);
         Run(describe);
     }
     void setStates(EntryId id, BodyState body, IndexedState indexed)
@@ -97,38 +109,53 @@ qint64 UsedBytes(const QSqlDatabase &database)
     return (pages - free) * ValueOf(database, QStringLiteral("PRAGMA page_size")).toLongLong();
 }
 
-void WriteJob(Statements &statements, const ArchiveJob &job, bool roomForBodies)
+// The texts of an entry beside its title, read from its feed's document;
+// none where they cannot be read.
+EntryTexts TextsOf(const SeenEntry &entry)
 {
-    statements.entry.bindValue(0, job.id);
+    try {
+        return entry.readTexts();
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+void WriteJob(Statements &statements, EntryId id, const std::optional<QString> &givenLink, const QString &givenDate,
+              const QString &body, bool roomForBodies)
+{
+    statements.entry.bindValue(0, id);
     Run(statements.entry);
     if (!NextRow(statements.entry))
         return; // the entry has left the store since
     const QString title = statements.entry.value(0).toString();
     const BodyState state = BodyState(statements.entry.value(1).toInt());
     const IndexedState indexed = IndexedState(statements.entry.value(2).toInt());
+    const QVariant link = statements.entry.value(3);
+    const QString published = statements.entry.value(4).toString();
     statements.entry.finish();
-    statements.setLinkAndDate(job);
-    if (!job.body.isEmpty() && state == BodyState::NotYetFetched) {
+    if (givenLink != (link.isNull() ? std::nullopt : std::optional<QString>(link.toString())) || givenDate != published)
+        statements.setLinkAndDate(id, givenLink, givenDate);
+    if (!body.isEmpty() && state == BodyState::NotYetFetched) {
         if (indexed == IndexedState::Title)
-            statements.takeFromIndex(job.id, title);
+            statements.takeFromIndex(id, title);
         bool cut = false;
-        const QString kept = KeptBody(job.body, &cut);
+        const QString kept = KeptBody(body, &cut);
         const QByteArray packed = roomForBodies ? statements.packer.pack(kept) : QByteArray();
         if (packed.isEmpty()) {
             // No room for it, or no memory to pack it.
-            statements.addToIndex(job.id, title);
-            statements.setStates(job.id, roomForBodies ? BodyState::NotYetFetched : BodyState::NoLongerKept,
+            statements.addToIndex(id, title);
+            statements.setStates(id, roomForBodies ? BodyState::NotYetFetched : BodyState::NoLongerKept,
                                  IndexedState::Title);
             return;
         }
-        statements.insertBody.bindValue(0, job.id);
+        statements.insertBody.bindValue(0, id);
         statements.insertBody.bindValue(1, packed);
         Run(statements.insertBody);
-        statements.addToIndex(job.id, IndexedText(title, kept));
-        statements.setStates(job.id, cut ? BodyState::Cut : BodyState::Kept, IndexedState::TitleAndBody);
+        statements.addToIndex(id, IndexedText(title, kept));
+        statements.setStates(id, cut ? BodyState::Cut : BodyState::Kept, IndexedState::TitleAndBody);
     } else if (indexed == IndexedState::Nothing) {
-        statements.addToIndex(job.id, title);
-        statements.setStates(job.id, state, IndexedState::Title);
+        statements.addToIndex(id, title);
+        statements.setStates(id, state, IndexedState::Title);
     }
 }
 
@@ -186,9 +213,10 @@ bool IndexOldTitles(const QSqlDatabase &database, Statements &statements, EntryI
 
 // Drops bodies, the oldest read and unstarred first, then the oldest
 // unread, until the store is under its ceiling; whether it is.
-bool KeepUnderCeiling(const QSqlDatabase &database, BodyPacker &packer, qint64 ceiling)
+bool KeepUnderCeiling(const QSqlDatabase &database, BodyPacker &packer, qint64 ceiling, WriteTurn &turn)
 {
     while (UsedBytes(database) > ceiling) {
+        const WriteTurn::Held held = turn.takeForArchive(WriteTurn::Length::Short);
         Transaction transaction(database);
         Statements statements(database, packer);
         QSqlQuery select = Prepare(database,
@@ -236,11 +264,12 @@ void UseNewestDictionary(const QSqlDatabase &database, BodyPacker &packer)
 
 // Once enough bodies were packed without a dictionary, trains one on them
 // and keeps it; later bodies are packed with it.
-void SaveDictionary(const QSqlDatabase &database, BodyPacker &packer)
+void SaveDictionary(const QSqlDatabase &database, BodyPacker &packer, WriteTurn &turn)
 {
     const QByteArray dictionary = packer.trainedDictionary();
     if (dictionary.isEmpty())
         return;
+    const WriteTurn::Held held = turn.takeForArchive(WriteTurn::Length::Short);
     Transaction transaction(database);
     QSqlQuery insert = Prepare(database,
                                QStringLiteral("INSERT OR IGNORE INTO dictionaries (id, dictionary) "
@@ -252,15 +281,56 @@ void SaveDictionary(const QSqlDatabase &database, BodyPacker &packer)
     packer.useDictionary(dictionary);
 }
 
+// The index merges its segments only when told to (MergeIndexStep), not
+// in the transactions that write it, where a merge of large segments would
+// hold the write lock for long. Set in the store, for every copy of the
+// program: they all merge as they write.
+void MergeOnlyWhenTold(const QSqlDatabase &database, WriteTurn &turn)
+{
+    // Written once: a store is not written only to be opened.
+    if (ValueOf(database, QStringLiteral("SELECT coalesce((SELECT v FROM search_config WHERE k = 'automerge'), -1)"))
+            .toInt()
+        == 0)
+        return;
+    const WriteTurn::Held held = turn.takeForArchive(WriteTurn::Length::Short);
+    Run(database, QStringLiteral("INSERT INTO search (search, rank) VALUES ('automerge', 0)"));
+}
+
+// Merges the index's segments by a bounded step; whether there was any
+// merging to do.
+bool MergeIndexStep(const QSqlDatabase &database, WriteTurn &turn)
+{
+    const WriteTurn::Held held = turn.takeForArchive(WriteTurn::Length::Short);
+    sqlite3 *connection = SqliteHandle(database);
+    const int before = sqlite3_total_changes(connection);
+    Run(database, QStringLiteral("INSERT INTO search (search, rank) VALUES ('merge', %1)").arg(kPagesPerMerge));
+    // SQLite counts two changes or more for a merge that did work.
+    return sqlite3_total_changes(connection) - before >= 2;
+}
+
+bool Busy(const SqlFailure &failure)
+{
+    return failure.code == kSqliteBusy || failure.code == kSqliteLocked;
+}
+
 } // namespace
 
-ArchiveWriter::ArchiveWriter(const QString &path, const StoreLimits &limits) : path_(path), limits_(limits)
+ArchiveWriter::ArchiveWriter(const QString &path, StoreAccess access, const StoreLimits &limits, WriteTurn &turn,
+                             std::function<void()> done)
+    : path_(path), access_(access), limits_(limits), turn_(turn), done_(std::move(done))
 {
     thread_ = std::thread([this] { run(); });
 }
 
 ArchiveWriter::~ArchiveWriter()
 {
+    finish();
+}
+
+void ArchiveWriter::finish()
+{
+    if (!thread_.joinable())
+        return;
     {
         const std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -269,22 +339,118 @@ ArchiveWriter::~ArchiveWriter()
     thread_.join();
 }
 
-void ArchiveWriter::add(const QList<ArchiveJob> &jobs)
+void ArchiveWriter::record(RecordingJob job)
+{
+    {
+        const std::lock_guard lock(mutex_);
+        recordings_.push_back(std::move(job));
+    }
+    wake_.notify_all();
+}
+
+QList<RecordingDone> ArchiveWriter::takeDone()
+{
+    const std::lock_guard lock(mutex_);
+    return std::exchange(recorded_, {});
+}
+
+void ArchiveWriter::add(QList<ArchiveJob> jobs)
 {
     if (jobs.isEmpty())
         return;
     {
         const std::lock_guard lock(mutex_);
-        for (const ArchiveJob &job : jobs) {
-            const qsizetype units = job.title.size() + job.body.size();
-            if (queued_.contains(job.id) || queuedUnits_ + units > kMaxQueuedUnits)
-                continue;
-            queue_.push_back(job);
-            queued_.insert(job.id);
-            queuedUnits_ += units;
-        }
+        const QString feed = jobs.front().feed;
+        inHand_[feed] += handed_.append(std::move(jobs));
     }
     wake_.notify_all();
+}
+
+bool ArchiveWriter::archives(const QString &feed)
+{
+    const std::lock_guard lock(mutex_);
+    return inHand_.value(feed) > 0;
+}
+
+void ArchiveWriter::jobDone(const QString &feed)
+{
+    const auto held = inHand_.find(feed);
+    if (held == inHand_.end())
+        return;
+    if (--*held <= 0)
+        inHand_.erase(held);
+}
+
+// An entry handed over twice is written once: the second finds it written.
+qsizetype ArchiveWriter::Handed::append(QList<ArchiveJob> jobs)
+{
+    jobs.resize(std::min(jobs.size(), std::max<qsizetype>(kMaxHandedJobs - count_, 0)));
+    const qsizetype count = jobs.size();
+    if (count > 0) {
+        count_ += count;
+        lists_.push_back(std::move(jobs));
+    }
+    return count;
+}
+
+QList<ArchiveJob> ArchiveWriter::Handed::take(qsizetype most)
+{
+    QList<ArchiveJob> taken;
+    while (!lists_.empty() && taken.size() < most) {
+        const QList<ArchiveJob> &first = lists_.front();
+        const qsizetype count = std::min(most - taken.size(), first.size() - taken_);
+        taken += first.mid(taken_, count);
+        taken_ += count;
+        count_ -= count;
+        if (taken_ == first.size()) {
+            lists_.pop_front();
+            taken_ = 0;
+        }
+    }
+    return taken;
+}
+
+void ArchiveWriter::Handed::clear()
+{
+    lists_.clear();
+    taken_ = 0;
+    count_ = 0;
+}
+
+ArchiveWriter::ReadJob ArchiveWriter::readTexts(const ArchiveJob &job)
+{
+    EntryTexts texts = TextsOf(job.entry());
+    // Most feeds' keys are their links: such a link is kept once.
+    const bool linkIsKey = texts.link == job.entry().key && !KeepKey(job.entry().key).longHash;
+    return {job.id, job.feed, linkIsKey ? std::nullopt : std::optional<QString>(std::move(texts.link)),
+            std::move(texts.published), std::move(texts.body)};
+}
+
+bool ArchiveWriter::readHanded(std::unique_lock<std::mutex> &lock)
+{
+    if (handed_.empty())
+        return false;
+    const QList<ArchiveJob> jobs = handed_.take(kJobsPerRead);
+    lock.unlock();
+    std::vector<ReadJob> read;
+    read.reserve(size_t(jobs.size()));
+    for (const ArchiveJob &job : jobs)
+        read.push_back(readTexts(job));
+    lock.lock();
+    queue(std::move(read));
+    return true;
+}
+
+void ArchiveWriter::queue(std::vector<ReadJob> read)
+{
+    for (ReadJob &job : read) {
+        if (queuedUnits_ + job.units() > kMaxQueuedUnits) {
+            jobDone(job.feed);
+            continue;
+        }
+        queuedUnits_ += job.units();
+        queue_.push_back(std::move(job));
+    }
 }
 
 void ArchiveWriter::entriesDropped()
@@ -299,8 +465,11 @@ void ArchiveWriter::entriesDropped()
 bool ArchiveWriter::waitUntilIdle(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return damaged_ || (queue_.empty() && !dropped_ && !working_ && !backlog_); });
+    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return damaged_
+            || (recordings_.empty() && handed_.empty() && queue_.empty() && !dropped_ && !working_ && !backlog_
+                && !merging_);
+    });
 }
 
 void ArchiveWriter::run()
@@ -312,9 +481,20 @@ void ArchiveWriter::run()
     int backOffMs = kFirstRetryMs;
     Clock::time_point deadline = Clock::time_point::max();
     EntryId backlogEnd = -1;
+    const auto connect = [&]() -> const QSqlDatabase & {
+        if (!connection) {
+            connection = std::make_unique<SqlConnection>(path_, access_, SqlConnection::Checkpoints::WhenAsked);
+            packer = std::make_unique<BodyPacker>();
+            UseNewestDictionary(connection->database(), *packer);
+            MergeOnlyWhenTold(connection->database(), turn_);
+        }
+        return connection->database();
+    };
     for (;;) {
         std::unique_lock lock(mutex_);
-        const auto hasWork = [this] { return !queue_.empty() || dropped_ || backlog_; };
+        const auto hasWork = [this] {
+            return !recordings_.empty() || !handed_.empty() || !queue_.empty() || dropped_ || backlog_ || merging_;
+        };
         // Closing does not wait on a store that just refused: it would
         // refuse again.
         if (stopping_ && retryMs > 0)
@@ -336,41 +516,101 @@ void ArchiveWriter::run()
         if (!hasWork())
             continue;
         working_ = true;
-        QList<ArchiveJob> batch;
+
+        // A recording first: the caller's marks of its entries wait for it.
+        if (!recordings_.empty()) {
+            const RecordingJob job = recordings_.front();
+            lock.unlock();
+            RecordingDone done{job.handedOver, job.feed, std::nullopt, {}};
+            Recording recording;
+            std::vector<ReadJob> read;
+            bool again = false;
+            try {
+                const QSqlDatabase &database = connect();
+                {
+                    const WriteTurn::Held held = turn_.takeForArchive(WriteTurn::Length::Long);
+                    recording = RecordEntries(database, job.feed, job.entries, job.at, limits_, job.watched);
+                }
+                done.answer = recording.answer;
+                connection->checkpointIfLarge();
+                backOffMs = kFirstRetryMs;
+                // Read at once, so that the document of the entries is let go.
+                read.reserve(size_t(recording.jobs.size()));
+                for (const ArchiveJob &archiveJob : std::as_const(recording.jobs))
+                    read.push_back(readTexts(archiveJob));
+            } catch (const SqlFailure &failure) {
+                damaged_ = damaged_ || failure.damage();
+                again = Busy(failure) && !damaged_;
+                done.failure = failure;
+            } catch (const Error &problem) {
+                done.failure = SqlFailure{kSqliteCannotOpen, problem.message()};
+            }
+            if (again || done.failure) {
+                retryMs = backOffMs;
+                backOffMs = std::min(2 * backOffMs, kLastRetryMs);
+            }
+            lock.lock();
+            if (!again) {
+                recordings_.pop_front();
+                recorded_.append(std::move(done));
+            }
+            if (!read.empty())
+                inHand_[job.feed] += qsizetype(read.size());
+            queue(std::move(read));
+            dropped_ = dropped_ || recording.pruned;
+            if (damaged_)
+                break;
+            lock.unlock();
+            if (!again && done_)
+                done_();
+            continue;
+        }
+
+        // Then the texts of what was handed over, so that its documents
+        // are let go.
+        if (readHanded(lock))
+            continue;
+
+        std::vector<ReadJob> batch;
         qsizetype units = 0;
-        while (!queue_.empty() && batch.size() < kJobsPerBatch && units < kUnitsPerBatch) {
-            units += queue_.front().title.size() + queue_.front().body.size();
-            batch.append(std::move(queue_.front()));
+        while (!queue_.empty() && qsizetype(batch.size()) < kJobsPerBatch && units < kUnitsPerBatch) {
+            units += queue_.front().units();
+            queuedUnits_ -= queue_.front().units();
+            batch.push_back(std::move(queue_.front()));
             queue_.pop_front();
         }
         const bool cleanDropped = dropped_;
         dropped_ = false;
         bool moreBacklog = backlog_;
+        bool moreMerging = merging_;
         lock.unlock();
 
         bool moreDropped = false;
+        bool requeued = false;
         try {
-            if (!connection) {
-                connection = std::make_unique<SqlConnection>(path_);
-                packer = std::make_unique<BodyPacker>();
-                UseNewestDictionary(connection->database(), *packer);
-            }
-            const QSqlDatabase &database = connection->database();
+            const QSqlDatabase &database = connect();
             if (backlogEnd < 0)
                 backlogEnd = ValueOf(database, QStringLiteral("SELECT coalesce(max(id), 0) FROM entries")).toLongLong();
-            const bool room = KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
-            Transaction transaction(database);
-            Statements statements(database, *packer);
-            for (const ArchiveJob &job : std::as_const(batch))
-                WriteJob(statements, job, room);
-            if (cleanDropped)
-                moreDropped = CleanDropped(database, statements);
-            if (batch.isEmpty() && !cleanDropped && moreBacklog)
-                moreBacklog = IndexOldTitles(database, statements, backlogEnd);
-            transaction.commit();
-            SaveDictionary(database, *packer);
-            if (!batch.isEmpty())
-                KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
+            const bool room = KeepUnderCeiling(database, *packer, limits_.ceilingBytes, turn_);
+            {
+                const WriteTurn::Held held = turn_.takeForArchive(WriteTurn::Length::Short);
+                Transaction transaction(database);
+                Statements statements(database, *packer);
+                for (const ReadJob &job : batch)
+                    WriteJob(statements, job.id, job.link, job.published, job.body, room);
+                if (cleanDropped)
+                    moreDropped = CleanDropped(database, statements);
+                if (batch.empty() && !cleanDropped && moreBacklog)
+                    moreBacklog = IndexOldTitles(database, statements, backlogEnd);
+                transaction.commit();
+            }
+            SaveDictionary(database, *packer, turn_);
+            if (!batch.empty())
+                KeepUnderCeiling(database, *packer, limits_.ceilingBytes, turn_);
+            // What was written is merged, a step after each batch, and then
+            // step by step until nothing is left to merge.
+            moreMerging = MergeIndexStep(database, turn_) || !batch.empty() || cleanDropped;
+            connection->checkpointIfLarge();
             backOffMs = kFirstRetryMs;
         } catch (const SqlFailure &failure) {
             if (failure.damage()) {
@@ -380,14 +620,15 @@ void ArchiveWriter::run()
             }
             // Tried again later: a busy store whole, anything else from the
             // next recording on (the entries stay without body or index).
-            const bool busy = failure.code == kSqliteBusy || failure.code == kSqliteLocked;
             retryMs = backOffMs;
             backOffMs = std::min(2 * backOffMs, kLastRetryMs);
             lock.lock();
-            if (busy && !damaged_) {
-                for (auto job = batch.rbegin(); job != batch.rend(); ++job)
-                    queue_.push_front(std::move(*job));
-                batch.clear();
+            if (Busy(failure) && !damaged_) {
+                for (auto job = batch.rbegin(); job != batch.rend(); ++job) {
+                    queuedUnits_ += job->units();
+                    queue_.push_front(*job);
+                }
+                requeued = true;
             }
             dropped_ = dropped_ || cleanDropped;
             lock.unlock();
@@ -398,26 +639,37 @@ void ArchiveWriter::run()
             retryMs = kLastRetryMs;
         }
         lock.lock();
-        for (const ArchiveJob &job : std::as_const(batch)) {
-            queued_.remove(job.id);
-            queuedUnits_ -= job.title.size() + job.body.size();
-        }
+        for (const ReadJob &job : batch)
+            if (!requeued)
+                jobDone(job.feed);
         dropped_ = dropped_ || moreDropped;
         backlog_ = moreBacklog;
-        if (damaged_) {
-            queue_.clear();
-            queued_.clear();
-            queuedUnits_ = 0;
-            dropped_ = false;
-            backlog_ = false;
-            working_ = false;
-            idle_.notify_all();
-            return;
-        }
+        merging_ = moreMerging && !damaged_;
+        if (damaged_)
+            break;
     }
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    const bool toldBack = damaged_ && (!recordings_.empty() || !recorded_.empty());
+    if (damaged_) {
+        // Nothing more is written: the recordings waiting are told back.
+        packer.reset();
+        connection.reset();
+        for (RecordingJob &job : recordings_)
+            recorded_.append({job.handedOver, job.feed, SqlFailure{kSqliteCorrupt, QString()}, {}});
+        recordings_.clear();
+        handed_.clear();
+        inHand_.clear();
+        queue_.clear();
+        queuedUnits_ = 0;
+        dropped_ = false;
+        backlog_ = false;
+        merging_ = false;
+    }
     working_ = false;
     idle_.notify_all();
+    lock.unlock();
+    if (toldBack && done_)
+        done_();
 }
 
 } // namespace Tovrel

@@ -1,9 +1,12 @@
 #include "store/EntryQueries.h"
 
+#include "store/ListedKeys.h"
 #include "store/SqlStatement.h"
 
 #include <QVariant>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace Tovrel {
 
@@ -37,12 +40,6 @@ QVariant HashValue(const KeptKey &key)
     return key.longHash ? QVariant(*key.longHash) : QVariant();
 }
 
-KeptKey KeyOf(const QSqlQuery &row, int column)
-{
-    const QVariant hash = row.value(column + 1);
-    return {row.value(column).toString(), hash.isNull() ? std::nullopt : std::optional<qint64>(hash.toLongLong())};
-}
-
 QString InsertStatement(qsizetype rows)
 {
     // The feed and the time come first, once for all the rows.
@@ -51,14 +48,6 @@ QString InsertStatement(qsizetype rows)
     for (qsizetype row = 1; row < rows; ++row)
         statement += QStringLiteral(", (?, ?, ?)");
     return statement + QLatin1Char(')');
-}
-
-ArchiveJob JobOf(EntryId id, const SeenEntry &entry, const EntryTexts &texts, const KeptKey &key)
-{
-    // Most feeds' keys are their links: such a link is kept once.
-    const bool linkIsKey = texts.link == entry.key && !key.longHash;
-    return {id, entry.title, texts.body, linkIsKey ? std::nullopt : std::optional<QString>(texts.link),
-            texts.published};
 }
 
 // Writes the entries at the positions given, in that order, and returns
@@ -119,104 +108,138 @@ void KeepNewest(const QSqlDatabase &database, qint64 feed, qsizetype count)
 
 namespace {
 
-// What a recording reads of each entry the store holds of the feed.
-struct Known {
-    EntryId id;
-    int flags; // kUnread, kNotFetched, kNotIndexed, kStarred
-};
-constexpr int kUnread = 1;
-constexpr int kNotFetched = 2;
-constexpr int kNotIndexed = 4;
-constexpr int kStarred = 8;
-
-// Records the entries, or, in a transaction that only reads, finds that
-// they are not all known and writes nothing.
-std::optional<Recording> Record(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
-                                const QList<KeptKey> &keys, qint64 now, const StoreLimits &limits, Watched watched,
-                                Transaction::Kind kind)
+// Calls held(key, long hash, entry) for every entry the store holds of a
+// feed, in one statement: what it held at one moment. The key is valid
+// for the call only. The feed's number; 0 when the store has no row for
+// it.
+qint64 WalkHeldEntries(const QSqlDatabase &database, const QString &feed,
+                       const std::function<void(QStringView, std::optional<qint64>, const HeldEntry &)> &held)
 {
-    Transaction transaction(database, kind);
-    FeedRow row;
-    if (kind == Transaction::Kind::Write) {
-        row = FindOrAddFeed(database, feed, now, watched);
-    } else {
-        QSqlQuery select = Prepare(database, QStringLiteral("SELECT id FROM feeds WHERE address = ?"));
-        select.addBindValue(TextValue(feed));
-        Run(select);
-        if (!NextRow(select))
-            return std::nullopt;
-        row.id = select.value(0).toLongLong();
+    // As few columns as will do: a recording of a large feed reads every
+    // entry the store holds of it.
+    RawRows rows(database,
+                 "SELECT f.id, e.id, e.key, e.long_hash, (e.read_at IS NOT NULL) + 2 * (e.starred != 0) "
+                 "+ 4 * (e.body_state != 0) + 8 * (e.indexed != 0) "
+                 "FROM feeds f LEFT JOIN entries e ON e.feed = f.id WHERE f.address = ?");
+    rows.bind(1, feed);
+    qint64 feedId = 0;
+    while (rows.next()) {
+        feedId = rows.integer(0);
+        if (rows.isNull(1))
+            break; // a feed of no entries
+        const qint64 flags = rows.integer(4);
+        held(rows.textView(2), rows.isNull(3) ? std::nullopt : std::optional<qint64>(rows.integer(3)),
+             {rows.integer(1), EntryMarks{bool(flags & 1), bool(flags & 2)}, bool(flags & 4), bool(flags & 8)});
     }
-    Recording recording;
-    RecordedFeed &recorded = recording.answer;
-    recorded.firstTime = row.created;
-    recorded.unread.resize(entries.size());
-    recorded.starred.resize(entries.size());
-    recorded.ids.resize(entries.size());
+    return feedId;
+}
 
-    QHash<KeptKey, Known> known;
-    qsizetype knownCount = 0;
-    if (!row.created) {
-        // As few columns as will do: a recording of a large feed reads
-        // every entry the store holds of it.
-        QSqlQuery select = Prepare(database,
-                                   QStringLiteral("SELECT key, long_hash, id, (read_at IS NULL) "
-                                                  "+ 2 * (body_state = 0) + 4 * (indexed = 0) + 8 * (starred != 0) "
-                                                  "FROM entries WHERE feed = ?"));
-        select.addBindValue(row.id);
-        Run(select);
-        known.reserve(entries.size());
-        while (NextRow(select)) {
-            known.insert(KeyOf(select, 0), {select.value(2).toLongLong(), select.value(3).toInt()});
-            ++knownCount;
-        }
-    }
+} // namespace
 
-    // Entries seen first, in the reverse of the order given; a key given
-    // twice is one entry.
-    QList<qsizetype> fresh;
-    QHash<KeptKey, qsizetype> freshAt;
-    for (qsizetype index = entries.size() - 1; index >= 0; --index) {
-        const auto found = known.constFind(keys.at(index));
-        if (found != known.constEnd()) {
-            const SeenEntry &entry = entries.at(index);
-            recorded.ids[index] = found->id;
-            recorded.unread[index] = found->flags & kUnread;
-            recorded.starred[index] = found->flags & kStarred;
-            // The archive is still to write its body, or its title in the
-            // index.
-            if (found->flags & (kNotIndexed | kNotFetched)) {
-                const EntryTexts texts = entry.readTexts();
-                if ((found->flags & kNotIndexed) || !texts.body.isEmpty())
-                    recording.jobs.append(JobOf(found->id, entry, texts, keys.at(index)));
+HeldFeed ReadHeldFeed(const QSqlDatabase &database, const QString &feed, qsizetype expected)
+{
+    HeldFeed held;
+    held.entries.reserve(expected);
+    held.id =
+        WalkHeldEntries(database, feed, [&](QStringView key, std::optional<qint64> longHash, const HeldEntry &entry) {
+            held.entries.insert({key.toString(), longHash}, entry);
+        });
+    return held;
+}
+
+QList<KeptKey> KeysOf(const QList<SeenEntry> &entries)
+{
+    QList<KeptKey> keys;
+    keys.reserve(entries.size());
+    for (const SeenEntry &entry : entries)
+        keys.append(KeepKey(entry.key));
+    return keys;
+}
+
+RecordingPlan PlanRecording(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
+                            const QList<KeptKey> &keys, bool withJobs)
+{
+    const ListedKeys listed(keys);
+    // The entries held, by the first position their key is given at; a
+    // number of 0 for one not held.
+    std::vector<HeldEntry> found(size_t(entries.size()));
+    int unread = 0;
+    RecordingPlan plan;
+    plan.feedId =
+        WalkHeldEntries(database, feed, [&](QStringView key, std::optional<qint64> longHash, const HeldEntry &entry) {
+            ++plan.held;
+            unread += entry.marks.read ? 0 : 1;
+            plan.newest = std::max(plan.newest, entry.id);
+            if (const qsizetype at = listed.find(key, longHash); at >= 0)
+                found[size_t(at)] = entry;
+        });
+
+    RecordedFeed &answer = plan.answer;
+    answer.firstTime = plan.feedId == 0;
+    answer.unread.resize(entries.size());
+    answer.starred.resize(entries.size());
+    answer.ids.resize(entries.size());
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const qsizetype first = listed.first(index);
+        const HeldEntry &held = found[size_t(first)];
+        if (!held.id) {
+            answer.unread[index] = true;
+            if (first == index) {
+                plan.fresh.append(index);
+                answer.newKeys.append(entries.at(index).key);
             }
             continue;
         }
-        recorded.unread[index] = true;
-        if (!freshAt.contains(keys.at(index)))
-            fresh.append(index);
-        freshAt.insert(keys.at(index), index); // the first given is the one kept
+        answer.ids[index] = held.id;
+        answer.unread[index] = !held.marks.read;
+        answer.starred[index] = held.marks.starred;
+        // The archive is still to write its title in the index, or a body
+        // it was not given before.
+        if (withJobs && first == index && (!held.indexed || (!held.bodyGiven && entries.at(index).hasBody)))
+            plan.jobs.append({held.id, feed, entries, index});
     }
-    if (!fresh.isEmpty() && kind == Transaction::Kind::Read)
-        return std::nullopt;
-    if (!fresh.isEmpty()) {
-        for (qsizetype &index : fresh)
-            index = freshAt.value(keys.at(index));
+    std::reverse(plan.fresh.begin(), plan.fresh.end());
+    answer.unreadCount = unread + int(plan.fresh.size());
+    return plan;
+}
+
+Recording WriteRecording(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries,
+                         const QList<KeptKey> &keys, const RecordingPlan &planned, qint64 now,
+                         const StoreLimits &limits, Watched watched)
+{
+    Transaction transaction(database);
+    // Another copy of the program that wrote entries of the feed since the
+    // plan was read gave them larger numbers than any the plan saw.
+    QSqlQuery newest = Prepare(database,
+                               QStringLiteral("SELECT coalesce(max(e.id), 0) FROM feeds f JOIN entries e "
+                                              "ON e.feed = f.id WHERE f.address = ?"));
+    newest.addBindValue(TextValue(feed));
+    Run(newest);
+    std::optional<RecordingPlan> replanned;
+    if (NextRow(newest) && newest.value(0).toLongLong() != planned.newest)
+        replanned = PlanRecording(database, feed, entries, keys);
+    newest.finish();
+    const RecordingPlan &plan = replanned ? *replanned : planned;
+    Recording recording{plan.answer, plan.jobs, false};
+    RecordedFeed &recorded = recording.answer;
+    const FeedRow row = FindOrAddFeed(database, feed, now, watched);
+    recorded.firstTime = row.created;
+    if (!plan.fresh.isEmpty()) {
         // Past the limit of entries of the feed the oldest go, before the
         // new ones are written: the pages they free take the new ones, and
         // the file does not grow by what it is about to free. A feed that
         // lists more entries than the limit keeps as many as it lists: else
         // those past the limit would come back new each time.
         const qsizetype kept = std::max(qsizetype(limits.entriesPerFeed), entries.size());
-        recording.pruned = knownCount + fresh.size() > kept;
+        recording.pruned = plan.held + plan.fresh.size() > kept;
         if (recording.pruned)
-            KeepNewest(database, row.id, kept - fresh.size());
-        const QList<EntryId> ids = InsertEntries(database, row.id, now, entries, keys, fresh);
+            KeepNewest(database, row.id, kept - plan.fresh.size());
+        const QList<EntryId> ids = InsertEntries(database, row.id, now, entries, keys, plan.fresh);
         QHash<KeptKey, EntryId> idOf;
-        for (qsizetype at = 0; at < fresh.size(); ++at) {
-            const qsizetype index = fresh.at(at);
+        for (qsizetype at = 0; at < plan.fresh.size(); ++at) {
+            const qsizetype index = plan.fresh.at(at);
             idOf.insert(keys.at(index), ids.at(at));
-            recording.jobs.append(JobOf(ids.at(at), entries.at(index), entries.at(index).readTexts(), keys.at(index)));
+            recording.jobs.append({ids.at(at), feed, entries, index});
         }
         for (qsizetype index = 0; index < entries.size(); ++index)
             if (!recorded.ids.at(index))
@@ -224,45 +247,27 @@ std::optional<Recording> Record(const QSqlDatabase &database, const QString &fee
     }
     recorded.unreadCount = UnreadCountOf(database, feed);
     transaction.commit();
-
-    std::sort(fresh.begin(), fresh.end());
-    recorded.newKeys.reserve(fresh.size());
-    for (const qsizetype index : fresh)
-        recorded.newKeys.append(entries.at(index).key);
     return recording;
 }
-
-} // namespace
 
 Recording RecordEntries(const QSqlDatabase &database, const QString &feed, const QList<SeenEntry> &entries, qint64 now,
                         const StoreLimits &limits, Watched watched)
 {
-    QList<KeptKey> keys;
-    keys.reserve(entries.size());
-    for (const SeenEntry &entry : entries)
-        keys.append(KeepKey(entry.key));
+    const QList<KeptKey> keys = KeysOf(entries);
     // Most recordings find every entry known: they read without waiting for
-    // the write lock, and write nothing. One that finds new entries reads
-    // again holding the lock, as another copy may have written since.
-    if (std::optional<Recording> known =
-            Record(database, feed, entries, keys, now, limits, watched, Transaction::Kind::Read))
-        return std::move(*known);
-    return *Record(database, feed, entries, keys, now, limits, watched, Transaction::Kind::Write);
+    // the write lock, and write nothing.
+    RecordingPlan plan = PlanRecording(database, feed, entries, keys);
+    if (plan.fresh.isEmpty() && plan.feedId != 0)
+        return {std::move(plan.answer), std::move(plan.jobs), false};
+    return WriteRecording(database, feed, entries, keys, plan, now, limits, watched);
 }
 
-QList<KnownEntry> KnownEntriesOf(const QSqlDatabase &database, const QString &feed)
+bool HoldsFeed(const QSqlDatabase &database, const QString &feed)
 {
-    QSqlQuery select = Prepare(database,
-                               QStringLiteral("SELECT key, long_hash, id, read_at IS NOT NULL, starred "
-                                              "FROM entries WHERE feed = (SELECT id FROM feeds "
-                                              "WHERE address = ?)"));
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT 1 FROM feeds WHERE address = ?"));
     select.addBindValue(TextValue(feed));
     Run(select);
-    QList<KnownEntry> entries;
-    while (NextRow(select))
-        entries.append({select.value(2).toLongLong(), KeyOf(select, 0),
-                        EntryMarks{select.value(3).toBool(), select.value(4).toBool()}});
-    return entries;
+    return NextRow(select);
 }
 
 std::optional<QString> FeedOfEntry(const QSqlDatabase &database, EntryId id)
@@ -427,6 +432,16 @@ void SetValidators(const QSqlDatabase &database, const QString &feed, const Fetc
 void SetFeedTitle(const QSqlDatabase &database, const QString &feed, const QString &title)
 {
     SetFeedColumns(database, feed, QStringLiteral("title = ?"), {TextValue(title)});
+}
+
+std::optional<QString> TitleOf(const QSqlDatabase &database, const QString &feed)
+{
+    QSqlQuery select = Prepare(database, QStringLiteral("SELECT title FROM feeds WHERE address = ?"));
+    select.addBindValue(TextValue(feed));
+    Run(select);
+    if (!NextRow(select))
+        return std::nullopt;
+    return select.value(0).toString();
 }
 
 } // namespace Tovrel

@@ -5,6 +5,7 @@
 #include "store/EntryTypes.h"
 #include "store/PendingChanges.h"
 #include "store/StoreLimits.h"
+#include "store/WriteTurn.h"
 
 #include <QHash>
 #include <QList>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QObject;
 class QSqlDatabase;
 
 namespace Tovrel {
@@ -21,6 +23,7 @@ namespace Tovrel {
 class ArchiveWriter;
 class BodyPacker;
 class SqlConnection;
+struct HeldFeed;
 struct SqlFailure;
 
 // Every entry the reader has seen, with its marks (read, starred) and its
@@ -29,16 +32,21 @@ struct SqlFailure;
 //
 // Nothing it does throws, and nothing it does waits long: the marks are
 // written at once; the bodies and the search index a moment later, on a
-// thread of the archive's own (ArchiveWriter). A store kept busy by
-// another copy of the program, or that the disk refuses to write, keeps
-// the changes it could not write in memory and answers as if they were
-// written; it tries again at a later call, waiting longer each time it
-// fails (from kFirstBackOffMs to kLastBackOffMs). A store that cannot be
-// opened at all keeps no marks until the program is started again; a
+// thread of the archive's own (ArchiveWriter), and so are the new entries
+// of a recording of many (RecordedFeed::writing), whose answer is what it
+// will be once they are written. Changes the store has not written yet
+// (those of a feed whose recording the archive's thread is writing, those
+// made while it writes one of many) wait in memory, and its answers are as
+// if they were written. A store kept busy by another copy of the program,
+// or that the disk refuses to write, keeps the changes it could not write
+// in memory too; it tries again at a later call, waiting longer each time
+// it fails (from kFirstBackOffMs to kLastBackOffMs). A store that cannot
+// be opened at all keeps no marks until the program is started again; a
 // damaged database file costs its marks, nothing more: it is moved aside
 // and a new store begun in its place. What the user must be told comes out
 // of takeProblem(). Used on the thread that made it, as Qt's database
-// connections are.
+// connections are; what the archive's thread has written is taken in at
+// the next call, or as soon as that thread's event loop runs.
 class EntryStore {
 public:
     static constexpr qint64 kFirstBackOffMs = 1000;
@@ -60,10 +68,19 @@ public:
     // for now), each once, oldest first; then nothing.
     std::optional<Error> takeProblem();
 
+    // When a recording answers: at once, or, for a recording of many
+    // entries of a feed the store holds whose answer may follow, once the
+    // archive's thread has read and written it (the caller then does not
+    // wait to read what the store holds of the feed).
+    enum class Answer { Now, MayFollow };
     // Records the entries a feed lists now: those not seen before are kept,
     // unread, with the time they were first seen; their bodies and search
-    // index follow on the archive's thread.
-    RecordedFeed record(const QString &feed, const QList<SeenEntry> &entries);
+    // index follow on the archive's thread, and so do the entries
+    // themselves when they are many (RecordedFeed::writing).
+    RecordedFeed record(const QString &feed, const QList<SeenEntry> &entries, Answer answer = Answer::Now);
+    // Called, on this store's thread, with each recording the archive's
+    // thread has written (its answer, the numbers of its entries given).
+    void onRecordingWritten(std::function<void(const QString &feed, const RecordedFeed &written)> written);
     // The feeds watched now, at the start and after each change: the
     // entries of the others are kept for StoreLimits::unwatchedDays after
     // they stopped being watched, starred ones always. Until the store is
@@ -92,19 +109,32 @@ public:
     // The feed's title as last seen: the archive names the feed by it.
     void setFeedTitle(const QString &feed, const QString &title);
 
-    // Waits until the bodies and index handed to the archive's thread are
-    // written, at most timeoutMs; whether they are.
+    // Waits until what was handed to the archive's thread is written (the
+    // recordings, and what waited behind them, the bodies and the index), at
+    // most timeoutMs; whether it is.
     bool finishArchiving(int timeoutMs = 30000);
 
 private:
     using Work = std::function<void(const QSqlDatabase &)>;
-    bool attempt(const Work &work);
+    // What a call does to the store: a write takes the window's turn at the
+    // write lock (WriteTurn) first.
+    enum class Access { Read, Write };
+    bool attempt(const Work &work, Access access = Access::Read);
+    void run(const Work &work, Access access);
     bool writable();
+    bool writableFor(const QString &feed);
     void flushPending();
+    // A change other than a recording.
     void apply(const PendingChanges::Timed &timed);
+    std::optional<RecordedFeed> recordNow(const QString &feed, const QList<SeenEntry> &entries,
+                                          const QList<KeptKey> &keys, qint64 at, quint64 &handedOver);
+    void takeInWritten();
+    void tellWritten();
     void wait(const SqlFailure &failure);
     MarkAnswer mark(EntryId id, MarkChange change);
     RecordedFeed recordLater(const QString &feed, const QList<SeenEntry> &entries);
+    int unreadWithPending(const QSqlDatabase &database, const QString &feed) const;
+    Watched watched(const QString &feed) const;
     void open();
     void moveAside(const SqlFailure &damage);
     void giveUp(const Error &problem);
@@ -113,13 +143,22 @@ private:
     QString path_;
     Clock clock_;
     StoreLimits limits_;
+    // Where the archive's thread tells that it wrote a recording: an
+    // object of this thread's, so that the telling comes in its event loop.
+    std::unique_ptr<QObject> told_;
+    WriteTurn turn_;
     std::unique_ptr<SqlConnection> connection_;
     std::unique_ptr<ArchiveWriter> writer_;
     std::unique_ptr<BodyPacker> packer_; // for the bodies this thread reads
     std::optional<QSet<QString>> watched_;
     PendingChanges pending_;
+    quint64 lastHandedOver_ = 0;
+    std::function<void(const QString &, const RecordedFeed &)> written_;
+    QList<std::pair<QString, RecordedFeed>> writtenToTell_;
     qint64 retryAt_ = 0;
     qint64 backOffMs_ = kFirstBackOffMs;
+    bool refusing_ = false; // the last write was refused: changes wait until retryAt_
+    bool closing_ = false;
     bool givenUp_ = false;
     bool movedAside_ = false;
     bool toldWaiting_ = false;

@@ -28,14 +28,17 @@ struct EntryTexts {
 // again is mostly entries known, whose bodies it would be a waste to read.
 struct SeenEntry {
     SeenEntry() = default;
-    SeenEntry(QString entryKey, QString entryTitle, std::function<EntryTexts()> entryTexts = {})
-        : key(std::move(entryKey)), title(std::move(entryTitle)), texts(std::move(entryTexts))
+    SeenEntry(QString entryKey, QString entryTitle, std::function<EntryTexts()> entryTexts = {},
+              bool entryHasBody = true)
+        : key(std::move(entryKey)), title(std::move(entryTitle)), texts(std::move(entryTexts)),
+          hasBody(texts && entryHasBody)
     {
     }
     // An entry whose texts are at hand.
     SeenEntry(QString entryKey, QString entryTitle, QString link, QString published = {}, QString body = {})
-        : SeenEntry(std::move(entryKey), std::move(entryTitle),
-                    [texts = EntryTexts{std::move(link), std::move(published), std::move(body)}] { return texts; })
+        : SeenEntry(
+            std::move(entryKey), std::move(entryTitle),
+            [texts = EntryTexts{std::move(link), std::move(published), body}] { return texts; }, !body.isEmpty())
     {
     }
 
@@ -45,6 +48,9 @@ struct SeenEntry {
     QString title;
     // None: a caller that lists titles alone keeps marks, not an archive.
     std::function<EntryTexts()> texts;
+    // Whether the texts hold a body: told without reading them, so that an
+    // entry whose feed gives none is not read again at every recording.
+    bool hasBody = false;
 };
 
 // What recording a feed's entries found.
@@ -58,6 +64,13 @@ struct RecordedFeed {
     // a later recording gives it, and meanwhile it is marked by its key.
     QList<EntryId> ids;
     int unreadCount = 0; // the feed's unread entries in the store, after the recording
+    // Not 0 for a recording of many new entries, which the store writes on
+    // the archive's thread: their numbers are 0 until it has, and then come
+    // with this number (EntryStore::onRecordingWritten).
+    quint64 writing = 0;
+    // The recording's answer is still to come, with its number (writing):
+    // the lists are empty meanwhile (EntryStore::Answer::MayFollow).
+    bool answerFollows = false;
 };
 
 struct EntryMarks {

@@ -37,15 +37,19 @@ bool Replaces(const PendingChanges::Change &later, const PendingChanges::Change 
         const auto *before = std::get_if<FeedRead>(&earlier);
         return before && before->feed == read->feed;
     }
+    if (const auto *title = std::get_if<PendingChanges::Title>(&later)) {
+        const auto *before = std::get_if<PendingChanges::Title>(&earlier);
+        return before && before->feed == title->feed;
+    }
     return false;
 }
+
+} // namespace
 
 QString FeedOf(const PendingChanges::Change &change)
 {
     return std::visit([](const auto &made) { return made.feed; }, change);
 }
-
-} // namespace
 
 void PendingChanges::add(Change change, qint64 at)
 {
@@ -54,19 +58,22 @@ void PendingChanges::add(Change change, qint64 at)
         // then those of the one before that it no longer lists.
         for (qsizetype index = 0; index < changes_.size(); ++index) {
             const auto *before = std::get_if<Recording>(&changes_.at(index).change);
-            if (!before || before->feed != recording->feed)
+            if (!before || before->feed != recording->feed || before->handedOver)
                 continue;
-            QSet<KeptKey> listed;
-            for (const SeenEntry &entry : std::as_const(recording->entries))
-                listed.insert(KeepKey(entry.key));
-            for (const SeenEntry &entry : before->entries)
-                if (!listed.contains(KeepKey(entry.key)))
-                    recording->entries.append(entry);
+            const QSet<KeptKey> listed(recording->keys.cbegin(), recording->keys.cend());
+            for (qsizetype entry = 0; entry < before->entries.size(); ++entry) {
+                if (!listed.contains(before->keys.at(entry))) {
+                    recording->entries.append(before->entries.at(entry));
+                    recording->keys.append(before->keys.at(entry));
+                }
+            }
             changes_.removeAt(index);
             break;
         }
-        if (recording->entries.size() > entriesPerFeed_)
+        if (!recording->handedOver && recording->entries.size() > entriesPerFeed_) {
             recording->entries.resize(entriesPerFeed_);
+            recording->keys.resize(entriesPerFeed_);
+        }
     } else {
         changes_.removeIf([&](const Timed &earlier) { return Replaces(change, earlier.change); });
     }
@@ -82,6 +89,42 @@ QSet<QString> PendingChanges::feeds() const
     return touched;
 }
 
+bool PendingChanges::touches(const QString &feed) const
+{
+    return std::any_of(changes_.cbegin(), changes_.cend(),
+                       [&](const Timed &timed) { return FeedOf(timed.change) == feed; });
+}
+
+bool PendingChanges::handsOver() const
+{
+    return std::any_of(changes_.cbegin(), changes_.cend(), [](const Timed &timed) {
+        const auto *recording = std::get_if<Recording>(&timed.change);
+        return recording && recording->handedOver;
+    });
+}
+
+void PendingChanges::written(quint64 handedOver)
+{
+    changes_.removeIf([&](const Timed &timed) {
+        const auto *recording = std::get_if<Recording>(&timed.change);
+        return recording && recording->handedOver == handedOver;
+    });
+}
+
+void PendingChanges::notWritten(quint64 handedOver)
+{
+    for (Timed &timed : changes_)
+        if (auto *recording = std::get_if<Recording>(&timed.change); recording && recording->handedOver == handedOver)
+            recording->handedOver = 0;
+}
+
+void PendingChanges::takeBackHandedOver()
+{
+    for (Timed &timed : changes_)
+        if (auto *recording = std::get_if<Recording>(&timed.change))
+            recording->handedOver = 0;
+}
+
 bool PendingChanges::records(const QString &feed) const
 {
     return std::any_of(changes_.cbegin(), changes_.cend(), [&](const Timed &timed) {
@@ -90,14 +133,20 @@ bool PendingChanges::records(const QString &feed) const
     });
 }
 
-QHash<KeptKey, PendingChanges::EntryState> PendingChanges::applied(const QString &feed,
-                                                                   const QList<KnownEntry> &known) const
+QHash<KeptKey, PendingChanges::EntryState> PendingChanges::applied(const QString &feed, const HeldFeed &held) const
 {
     QHash<KeptKey, EntryState> entries;
+    entries.reserve(held.entries.size());
+    for (auto entry = held.entries.cbegin(); entry != held.entries.cend(); ++entry)
+        entries.insert(entry.key(), {entry->id, entry->marks});
+    // The marks waiting find their entries by number.
     QHash<EntryId, KeptKey> keyOf;
-    for (const KnownEntry &entry : known) {
-        entries.insert(entry.key, {entry.id, entry.marks});
-        keyOf.insert(entry.id, entry.key);
+    if (std::any_of(changes_.cbegin(), changes_.cend(), [&](const Timed &timed) {
+            const auto *mark = std::get_if<Mark>(&timed.change);
+            return mark && mark->feed == feed;
+        })) {
+        for (auto entry = held.entries.cbegin(); entry != held.entries.cend(); ++entry)
+            keyOf.insert(entry->id, entry.key());
     }
     for (const Timed &timed : changes_) {
         if (FeedOf(timed.change) != feed)
@@ -111,9 +160,10 @@ QHash<KeptKey, PendingChanges::EntryState> PendingChanges::applied(const QString
         } else if (std::holds_alternative<FeedRead>(timed.change)) {
             for (EntryState &entry : entries)
                 entry.marks.read = true;
-        } else {
-            for (const SeenEntry &entry : std::get<Recording>(timed.change).entries)
-                if (const KeptKey key = KeepKey(entry.key); !entries.contains(key))
+        } else if (const auto *recording = std::get_if<Recording>(&timed.change)) {
+            entries.reserve(entries.size() + recording->keys.size());
+            for (const KeptKey &key : recording->keys)
+                if (!entries.contains(key))
                     entries.insert(key, {});
         }
     }

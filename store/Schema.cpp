@@ -116,8 +116,13 @@ void CutLongKeys(const QSqlDatabase &database)
 
 bool UpgradeSchema(const QSqlDatabase &database)
 {
-    // The version is read within the transaction: another copy of the
-    // program opening the same new store upgrades it once, not twice.
+    // A store of this version is only read: it may be one that cannot be
+    // written.
+    const int found = ValueOf(database, QStringLiteral("PRAGMA user_version")).toInt();
+    if (found >= kSchemaVersion)
+        return found == kSchemaVersion;
+    // The version is read again within the transaction: another copy of
+    // the program opening the same new store upgrades it once, not twice.
     Transaction transaction(database);
     const int version = ValueOf(database, QStringLiteral("PRAGMA user_version")).toInt();
     if (version > kSchemaVersion)

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QSqlError>
+#include <QUrl>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace Tovrel {
 
@@ -27,6 +29,12 @@ QString DriverMissing()
 // large feed), short enough that the window is never held for long.
 constexpr int kBusyTimeoutMs = 2000;
 
+// The log's pages past which a checkpoint copies it into the file, as
+// SQLite's own default; the window's connection leaves it to the archive's
+// up to many more, as a checkpoint there would hold the window.
+constexpr int kCheckpointPages = 1000;
+constexpr int kWindowCheckpointPages = 8000;
+
 // Room for the pages of a feed of 100 000 entries, which a recording reads
 // whole: read again from the file each time, they would cost more than the
 // rest of the recording.
@@ -41,14 +49,24 @@ QString UniqueName()
 
 } // namespace
 
-SqlConnection::SqlConnection(const QString &path) : name_(UniqueName())
+SqlConnection::SqlConnection(const QString &path, StoreAccess access, Checkpoints checkpoints) : name_(UniqueName())
 {
     if (!QSqlDatabase::isDriverAvailable(kDriver))
         throw UnavailableProblem(path, DriverMissing());
     database_ = QSqlDatabase::addDatabase(kDriver, name_);
     try {
-        database_.setDatabaseName(path);
-        database_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+        QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs);
+        if (access == StoreAccess::Unchangeable) {
+            // Without its log's index SQLite reads a file in write-ahead
+            // mode only as one that cannot change.
+            QUrl file = QUrl::fromLocalFile(path);
+            file.setQuery(QStringLiteral("immutable=1"));
+            database_.setDatabaseName(file.toString(QUrl::FullyEncoded));
+            options += QStringLiteral(";QSQLITE_OPEN_URI;QSQLITE_OPEN_READONLY");
+        } else {
+            database_.setDatabaseName(path);
+        }
+        database_.setConnectOptions(options);
         if (!database_.open())
             throw FailureOf(database_.lastError());
         // The first statement reads the file: one that is no database
@@ -61,11 +79,32 @@ SqlConnection::SqlConnection(const QString &path) : name_(UniqueName())
         // not.
         Run(database_, QStringLiteral("PRAGMA synchronous = NORMAL"));
         Run(database_, QStringLiteral("PRAGMA cache_size = -%1").arg(kCacheKiB));
+        if (checkpoints == Checkpoints::Rarely) {
+            Run(database_, QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(kWindowCheckpointPages));
+        } else {
+            // Told of each commit, instead of checkpointing then.
+            sqlite3_wal_hook(
+                SqliteHandle(database_),
+                [](void *pages, sqlite3 *, const char *, int count) {
+                    *static_cast<int *>(pages) = count;
+                    return SQLITE_OK;
+                },
+                &logPages_);
+        }
         RegisterSearchTokenizer(database_);
     } catch (...) {
         close();
         throw;
     }
+}
+
+void SqlConnection::checkpointIfLarge()
+{
+    if (logPages_ < kCheckpointPages)
+        return;
+    logPages_ = 0;
+    // A checkpoint that cannot copy everything now copies the rest later.
+    sqlite3_wal_checkpoint_v2(SqliteHandle(database_), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 SqlConnection::~SqlConnection()

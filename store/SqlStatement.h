@@ -3,8 +3,11 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringView>
 
 class QSqlError;
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace Tovrel {
 
@@ -48,6 +51,36 @@ QSqlQuery Run(const QSqlDatabase &database, const QString &statement);
 bool NextRow(QSqlQuery &query);
 // The first column of the first row a statement without values gives.
 QVariant ValueOf(const QSqlDatabase &database, const QString &statement);
+
+// SQLite's connection under Qt's; null where Qt's driver is not SQLite's.
+sqlite3 *SqliteHandle(const QSqlDatabase &database);
+
+// The rows of one statement read through SQLite's own interface: where
+// every entry of a large feed is read, the QVariant Qt makes of each value
+// costs more than SQLite's reading of it. Used within one call, on the
+// connection's thread.
+class RawRows {
+public:
+    RawRows(const QSqlDatabase &database, const char *statement);
+    ~RawRows();
+    RawRows(const RawRows &) = delete;
+    RawRows &operator=(const RawRows &) = delete;
+
+    void bind(int index, qint64 value); // index from 1, as SQLite counts
+    void bind(int index, const QString &text);
+    // Moves to the next row; false after the last.
+    bool next();
+    bool isNull(int column) const;
+    qint64 integer(int column) const;
+    // The text as SQLite holds it, valid until the next row.
+    QStringView textView(int column) const;
+
+private:
+    [[noreturn]] void fail(int code) const;
+
+    sqlite3 *connection_ = nullptr;
+    sqlite3_stmt *statement_ = nullptr;
+};
 
 // A write transaction holds the write lock from its start: another copy of
 // the program writing at the same moment waits for the lock here, within

@@ -31,7 +31,7 @@ QString FolderReason()
 
 } // namespace
 
-void PrepareStoreFiles(const QString &path)
+StoreAccess PrepareStoreFiles(const QString &path)
 {
     if (path.isEmpty())
         throw UnavailableProblem(path, StoreText::tr("there is no folder for it: HOME is not set, or is the root"));
@@ -52,17 +52,29 @@ void PrepareStoreFiles(const QString &path)
     if (folderStatus.st_mode & (S_IWGRP | S_IWOTH))
         throw UnavailableProblem(path, StoreText::tr("others may write to its folder %1").arg(folder));
     // Not blocking: a pipe in the file's place would hold the window.
-    const int file =
-        ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    const QByteArray name = QFile::encodeName(path);
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    StoreAccess access = StoreAccess::ReadWrite;
+    int file = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0600);
+    if (file < 0 && (errno == EROFS || errno == EACCES || errno == EPERM)) {
+        const int refused = errno;
+        file = ::open(name.constData(), O_RDONLY | kFlags);
+        if (file < 0) // none there to read either
+            errno = refused;
+        access = StoreAccess::ReadOnly;
+    }
     if (file < 0)
         throw UnavailableProblem(path, SystemErrorText(errno));
     struct stat status {};
     int error = ::fstat(file, &status) != 0 ? errno : !S_ISREG(status.st_mode) ? ENXIO : 0;
-    if (!error && ::fchmod(file, 0600) != 0)
+    if (!error && access == StoreAccess::ReadWrite && ::fchmod(file, 0600) != 0)
         error = errno;
     ::close(file);
     if (error)
         throw UnavailableProblem(path, SystemErrorText(error));
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        access = StoreAccess::Unchangeable;
+    return access;
 }
 
 QString MoveAside(const QString &path, const QDateTime &when)

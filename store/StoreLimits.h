@@ -16,6 +16,10 @@ struct StoreLimits {
     // How long the entries of a feed no longer watched are kept after it
     // stopped being watched (starred ones stay).
     int unwatchedDays = 30;
+    // The new entries a recording writes on the caller's thread, at once; a
+    // recording of more hands them to the archive's thread, which writes
+    // them while the caller goes on.
+    int entriesWrittenAtOnce = 2000;
 };
 
 } // namespace Tovrel

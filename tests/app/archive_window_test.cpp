@@ -329,6 +329,35 @@ private slots:
         QCOMPARE(f.desktop.boxes, QList<Box>());
     }
 
+    // The status line is a status bar to screen readers, named by what it
+    // says: the outcome of a search, what N found. (Screen readers are told
+    // of each change through Qt's bridge to them, which the offscreen
+    // platform of the tests does not have.)
+    void theStatusIsAStatusBarToScreenReaders()
+    {
+        Offline o;
+        QVERIFY(o.list);
+        auto *status = o.archive->findChild<QLabel *>(QStringLiteral("archiveStatus"));
+        QAccessibleInterface *line = QAccessible::queryAccessibleInterface(status);
+        QVERIFY(line);
+        QCOMPARE(line->role(), QAccessible::StatusBar);
+        Type(o.search(), QStringLiteral("xyzzy"));
+        const QString none = QCoreApplication::translate("Tovrel::Archive", "No entry found.");
+        QTRY_COMPARE(line->text(QAccessible::Name), none);
+
+        o.search()->clear();
+        Type(o.search(), QStringLiteral("秋天"));
+        QTRY_COMPARE(Titles(o.list), QStringList{kAutumn});
+        QTRY_COMPARE(line->text(QAccessible::Name),
+                     QCoreApplication::translate("Tovrel::Archive", "%n entries found.", nullptr, 1));
+        // 秋天的落叶 was read: N finds none below.
+        ClickLine(o.list, 0);
+        QVERIFY(Activate(o.archive));
+        QTest::keyClick(o.list, Qt::Key_N);
+        QCOMPARE(line->text(QAccessible::Name),
+                 QCoreApplication::translate("Tovrel::Archive", "No unread entry below this one."));
+    }
+
     // A body longer than the store keeps is shown cut, and says so.
     void aCutBodySaysSo()
     {

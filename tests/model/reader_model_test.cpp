@@ -27,14 +27,11 @@ const QByteArray kThreeUsers = "<list><qq><Name>甲</Name><num>101</num></qq><qq
 // feeds.
 struct ModelFixture {
     explicit ModelFixture(const QByteArray &listXml = kThreeUsers,
-                          std::chrono::milliseconds interval = std::chrono::milliseconds(0), bool checkAtStart = true)
-        : workspace(listXml), model(ReaderOptions{server.host(),
-                                                  DefaultFeedAddress(server.host()),
-                                                  FetchPolicy{std::chrono::seconds(30)},
-                                                  interval,
-                                                  stateFolder.filePath(QStringLiteral("entries.sqlite")),
-                                                  {},
-                                                  checkAtStart})
+                          std::chrono::milliseconds interval = std::chrono::milliseconds(0),
+                          const StoreLimits &limits = {}, bool checkAtStart = true)
+        : workspace(listXml),
+          model(ReaderOptions{server.host(), DefaultFeedAddress(server.host()), FetchPolicy{std::chrono::seconds(30)},
+                              interval, stateFolder.filePath(QStringLiteral("entries.sqlite")), limits, checkAtStart})
     {
         XmlDocument document;
         SharedState state;
@@ -120,6 +117,43 @@ private slots:
         QCOMPARE(listedMarks.size(), 1);
         QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
         QCOMPARE(f.model.lineStatus(1), WatchLineStatus{});
+    }
+
+    // A long listing, which the archive's thread writes: of a feed the
+    // store has not seen, every line unread at once, the lines taking their
+    // numbers once written. Listed again it is drawn first, its lines
+    // plain; its marks, numbers and the user's count follow, a line read
+    // meanwhile read.
+    void aLongListing()
+    {
+        StoreLimits limits;
+        limits.entriesWrittenAtOnce = 0;
+        ModelFixture f(kThreeUsers, std::chrono::milliseconds(0), limits);
+        const QString feed = f.feed(QStringLiteral("102"));
+        const QList<FeedEntry> entries = f.Entries(RssFeed("乙", NumberedEntries("e", 3)));
+        f.model.recordListing(feed, QStringLiteral("乙"), entries);
+        QVERIFY(f.model.listedMarksKnown());
+        QCOMPARE(Unread(f.model), (QList<bool>{true, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 3);
+        f.model.markListedEntryRead(0);
+        QCOMPARE(Unread(f.model), (QList<bool>{false, true, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+        QTRY_VERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
+        QCOMPARE(f.model.lineStatus(1).unread, 2);
+
+        QSignalSpy marksCame(&f.model, &ReaderModel::listedMarksChanged);
+        f.model.recordListing(feed, QStringLiteral("乙"), entries);
+        QCOMPARE(Unread(f.model), (QList<bool>{false, false, false}));
+        f.model.markListedEntryRead(1);
+        QVERIFY(!f.model.listedMarksKnown());
+        QTRY_VERIFY(f.model.listedMarksKnown());
+        QCOMPARE(marksCame.size(), 2); // drawn, then its marks
+        QCOMPARE(Unread(f.model), (QList<bool>{false, false, true}));
+        QCOMPARE(f.model.lineStatus(1).unread, 1);
+        QVERIFY(f.model.listedId(0) && f.model.listedId(1) && f.model.listedId(2));
+        QCOMPARE(f.model.archivedEntry(f.model.listedId(1))->line.marks, (EntryMarks{true, false}));
+        f.model.toggleListedEntryStar(2);
+        QCOMPARE(f.model.listedMarks(2), (EntryMarks{false, true}));
     }
 
     // Marks made anywhere reach everywhere: unread again, starred, from the
@@ -408,7 +442,7 @@ private slots:
         QFETCH(bool, atStart);
         QFETCH(int, before);
         QFETCH(int, after);
-        ModelFixture f(kThreeUsers, minutes(before), atStart);
+        ModelFixture f(kThreeUsers, minutes(before), {}, atStart);
         QCOMPARE(f.model.checkInterval(), minutes(0));
         f.model.beginChecking();
         QCOMPARE(f.model.checking(), atStart);

@@ -141,7 +141,9 @@ private slots:
         now_ = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5));
     }
 
-    // What a recording finds against what was recorded and read before.
+    // What a recording finds against what was recorded and read before,
+    // whether its new entries are written at once or, when they are many,
+    // by the archive's thread: the answers are the same.
     void aRecordingFindsTheNewAndTheUnread_data()
     {
         QTest::addColumn<bool>("recordedBefore");
@@ -152,24 +154,25 @@ private slots:
         QTest::addColumn<QStringList>("newKeys");
         QTest::addColumn<QList<bool>>("unread");
         QTest::addColumn<int>("unreadCount");
-        QTest::newRow("first time") << false << QStringList() << QStringList() << QStringList{"c", "a", "b"} << true
-                                    << QStringList{"c", "a", "b"} << QList<bool>{true, true, true} << 3;
-        QTest::newRow("first time, no entries")
-            << false << QStringList() << QStringList() << QStringList() << true << QStringList() << QList<bool>() << 0;
-        QTest::newRow("again, no entries")
-            << true << QStringList() << QStringList() << QStringList() << false << QStringList() << QList<bool>() << 0;
-        QTest::newRow("all known") << true << QStringList{"a", "b"} << QStringList{"a"} << QStringList{"b", "a"}
-                                   << false << QStringList() << QList<bool>{true, false} << 1;
-        QTest::newRow("new among known") << true << QStringList{"a", "b", "c"} << QStringList{"b"}
-                                         << QStringList{"d", "b", "a", "e"} << false << QStringList{"d", "e"}
-                                         << QList<bool>{true, false, true, true} << 4;
-        QTest::newRow("known ones gone from the feed") << true << QStringList{"a", "b"} << QStringList()
-                                                       << QStringList() << false << QStringList() << QList<bool>() << 2;
-        QTest::newRow("a key given twice") << false << QStringList() << QStringList() << QStringList{"a", "b", "a"}
-                                           << true << QStringList{"a", "b"} << QList<bool>{true, true, true} << 2;
-        QTest::newRow("keys differ in case and space")
-            << true << QStringList{"a"} << QStringList{"a"} << QStringList{"a", "A", "a "} << false
-            << QStringList{"A", "a "} << QList<bool>{false, true, true} << 2;
+        QTest::addColumn<int>("writtenAtOnce"); // StoreLimits::entriesWrittenAtOnce
+        const auto row = [](const char *name, bool recordedBefore, const QStringList &before, const QStringList &read,
+                            const QStringList &keys, bool firstTime, const QStringList &newKeys,
+                            const QList<bool> &unread, int unreadCount) {
+            for (const int atOnce : {StoreLimits{}.entriesWrittenAtOnce, 0})
+                QTest::addRow("%s, %s", name, atOnce ? "written at once" : "by the archive's thread")
+                    << recordedBefore << before << read << keys << firstTime << newKeys << unread << unreadCount
+                    << atOnce;
+        };
+        row("first time", false, {}, {}, {"c", "a", "b"}, true, {"c", "a", "b"}, {true, true, true}, 3);
+        row("first time, no entries", false, {}, {}, {}, true, {}, {}, 0);
+        row("again, no entries", true, {}, {}, {}, false, {}, {}, 0);
+        row("all known", true, {"a", "b"}, {"a"}, {"b", "a"}, false, {}, {true, false}, 1);
+        row("new among known", true, {"a", "b", "c"}, {"b"}, {"d", "b", "a", "e"}, false, {"d", "e"},
+            {true, false, true, true}, 4);
+        row("known ones gone from the feed", true, {"a", "b"}, {}, {}, false, {}, {}, 2);
+        row("a key given twice", false, {}, {}, {"a", "b", "a"}, true, {"a", "b"}, {true, true, true}, 2);
+        row("keys differ in case and space", true, {"a"}, {"a"}, {"a", "A", "a "}, false, {"A", "a "},
+            {false, true, true}, 2);
     }
     void aRecordingFindsTheNewAndTheUnread()
     {
@@ -181,7 +184,10 @@ private slots:
         QFETCH(QStringList, newKeys);
         QFETCH(QList<bool>, unread);
         QFETCH(int, unreadCount);
-        EntryStore store(path_, clock());
+        QFETCH(int, writtenAtOnce);
+        StoreLimits limits;
+        limits.entriesWrittenAtOnce = writtenAtOnce;
+        EntryStore store(path_, clock(), limits);
         const QString feed = QStringLiteral("http://feeds.example/1");
         if (recordedBefore)
             store.record(feed, EntriesOf(before));
@@ -194,6 +200,19 @@ private slots:
         QCOMPARE(recorded.unread, unread);
         QCOMPARE(recorded.unreadCount, unreadCount);
         QCOMPARE(store.unreadCount(feed), unreadCount);
+        // A mark of a new entry, made before it may be written, is kept and
+        // written after it.
+        if (!newKeys.isEmpty()) {
+            store.markRead(feed, newKeys.first());
+            QCOMPARE(store.unreadCount(feed), unreadCount - 1);
+        }
+        QVERIFY(store.finishArchiving());
+        QCOMPARE(store.unreadCount(feed), unreadCount - (newKeys.isEmpty() ? 0 : 1));
+        QCOMPARE(ValueOf(path_, QStringLiteral("SELECT count(*) FROM entries WHERE read_at IS NULL")).toInt(),
+                 store.unreadCount(feed));
+        const RecordedFeed again = store.record(feed, EntriesOf(keys));
+        QCOMPARE(again.newKeys, QStringList());
+        QCOMPARE(again.ids.count(EntryId(0)), 0);
         QVERIFY(store.available());
         QVERIFY(!store.takeProblem());
     }

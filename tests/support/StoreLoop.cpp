@@ -1,8 +1,9 @@
 // A helper of store_kill_test: records one batch of new entries after
 // another into the store at FILE until it is killed. Batch n goes to the
 // feed ROUND/feed-(n % 3) and holds BatchSize(n) entries keyed
-// "ROUND/n/i". Prints "recording n" before and "recorded n" after each,
-// so the test knows where the kill landed.
+// "ROUND/n/i". Prints "recording n" before and "recorded n" once it is
+// written (a batch of many entries is written on the archive's thread), so
+// the test knows where the kill landed.
 //
 //   store_loop FILE ROUND
 
@@ -29,7 +30,7 @@ int main(int argc, char *argv[])
         std::printf("recording %d\n", n);
         std::fflush(stdout);
         store.record(BatchFeed(round, n), batch);
-        if (!store.available())
+        if (!store.finishArchiving() || !store.available())
             break;
         std::printf("recorded %d\n", n);
         std::fflush(stdout);
