@@ -51,13 +51,15 @@ public:
             blog_->title = title;
     }
     // Checks a field of item to be plain text; the record now holds it.
-    void read(Field field, const XmlNode &item)
+    // Whether the field has a text.
+    bool read(Field field, const XmlNode &item)
     {
         static const QLatin1String kNames[] = {QLatin1String("link"), QLatin1String("description"),
                                                QLatin1String("pubDate")};
         const XmlNode text = ChildTextNode(item, kNames[field]);
         if (blog_)
             kept_[field] = text;
+        return bool(text);
     }
 
 private:
@@ -127,7 +129,7 @@ FeedEntries ReadEntriesFrom(const XmlNode &first, Tblog_class *blog)
             entry.title = ChildText(item, QLatin1String("title"));
             fields.title(entry.title);
             fields.read(BlogFields::Link, item);
-            fields.read(BlogFields::Description, item);
+            entry.hasDescription = fields.read(BlogFields::Description, item);
             fields.read(BlogFields::PubDate, item);
             entry.key = EntryKey(item);
             read.entries.append(std::move(entry));

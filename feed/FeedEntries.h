@@ -33,6 +33,7 @@ struct FeedEntry {
     XmlNode item;
     QString key;
     QString title;
+    bool hasDescription = false; // a description that is not empty
 
     QString link() const;
     QString description() const;

@@ -19,7 +19,7 @@ SeenEntry Seen(const FeedEntry &entry)
             [entry] {
                 return EntryTexts{entry.link(), entry.pubDate(), entry.description()};
             },
-            !entry.descriptionText.isNull()};
+            entry.hasDescription};
 }
 
 // The entries of the keys a recording found new, as a notice names them.
