@@ -141,6 +141,9 @@ QString ElementName(const CompactTree &tree, const CompactTree::Node &node)
 Index FindChild(const CompactTree &tree, Index parent, QByteArrayView wanted)
 {
     const CompactTree::Node &parentNode = tree.node(parent);
+    // Any other node keeps its text where an element keeps its children.
+    if (parentNode.kind != Kind::Element && parentNode.kind != Kind::Document)
+        return CompactTree::kNone;
     const quint32 parentUri = parentNode.kind == Kind::Element ? tree.spaceAt(parentNode.space).uri : 0;
     const std::optional<quint32> wholeName = tree.findName(wanted);
     const auto *found = static_cast<const char *>(std::memchr(wanted.data(), ':', size_t(wanted.size())));

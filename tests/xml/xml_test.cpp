@@ -14,6 +14,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -110,6 +111,29 @@ private slots:
         QFETCH(QString, children);
         QCOMPARE(ChildNames(RootOf(xml)), children);
         QCOMPARE(ChildNames(EditableRootOf(xml)), children);
+    }
+
+    // Only elements have children: a text, a comment or an instruction finds
+    // none, whatever it holds or where its text is kept.
+    void otherNodesHaveNoChildren()
+    {
+        const QByteArray xml = "<r><a>x</a><!--yz--><b><c>d</c>e<?p q?></b><![CDATA[f]]>g<a>h</a></r>";
+        const QStringList names{"r", "a", "b", "c"};
+        int others = 0;
+        const std::function<void(const XmlNode &)> visit = [&](const XmlNode &node) {
+            for (XmlNode child = node.FirstChild(); child; child = child.NextSibling()) {
+                if (child.IsElement()) {
+                    visit(child);
+                    continue;
+                }
+                ++others;
+                QVERIFY(!child.FirstChild());
+                for (const QString &name : names)
+                    QVERIFY2(!FindChild(child, name), qPrintable(child.NodeName() + " found " + name));
+            }
+        };
+        visit(RootOf(xml));
+        QCOMPARE(others, 8);
     }
 
     void childAtIndex()
