@@ -48,16 +48,20 @@ private:
     }
 };
 
+// Qt asks for every object, the browser engine's own too, whose classes are
+// built without type information: the object is not touched (not even cast)
+// until its class name says it is one of ours.
 QAccessibleInterface *WindowAccessibility(const QString &className, QObject *object)
 {
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget)
-        return nullptr;
+    QAccessible::Role role;
     if (className == QLatin1String(TForm1::staticMetaObject.className()))
-        return new DecoratedWidget(widget, QAccessible::Window);
-    if (className == QLatin1String(ClientArea::staticMetaObject.className()))
-        return new DecoratedWidget(widget, QAccessible::Client);
-    return nullptr;
+        role = QAccessible::Window;
+    else if (className == QLatin1String(ClientArea::staticMetaObject.className()))
+        role = QAccessible::Client;
+    else
+        return nullptr;
+    auto *widget = qobject_cast<QWidget *>(object);
+    return widget ? new DecoratedWidget(widget, role) : nullptr;
 }
 
 } // namespace

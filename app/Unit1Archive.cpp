@@ -33,15 +33,19 @@ void TForm1::connectArchive()
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] { guarded([this] { openArchive(); }); });
     ListBox1->setItemDelegate(new EntryLineDelegate(ListBox1));
-    const auto onCurrentLine = [this](void (ReaderModel::*mark)(int)) {
-        return [this, mark] {
-            if (ListBox1->currentRow() >= 0)
-                guarded([this, mark] { (model_->*mark)(ListBox1->currentRow()); });
+    // The marks are lambdas, not pointers to the model's methods: with its
+    // check of dynamic types (-fsanitize=vptr), GCC builds a call through
+    // such a pointer on model_ that, for a method that is not virtual, takes
+    // the window's address from a value never set, and crashes.
+    const auto onCurrentLine = [this](std::function<void(int)> mark) {
+        return [this, mark = std::move(mark)] {
+            if (const int row = ListBox1->currentRow(); row >= 0)
+                guarded([&mark, row] { mark(row); });
         };
     };
     BindEntryKeys(ListBox1,
-                  {onCurrentLine(&ReaderModel::markListedEntryUnread),
-                   onCurrentLine(&ReaderModel::toggleListedEntryStar),
+                  {onCurrentLine([this](int row) { model_->markListedEntryUnread(row); }),
+                   onCurrentLine([this](int row) { model_->toggleListedEntryStar(row); }),
                    [this] { guarded(&TForm1::showNextUnreadEntry); }});
     // What N said of the list holds until another line is current.
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -2,7 +2,10 @@
 // another into the store at FILE until it is killed. Batch n goes to the
 // feed ROUND/feed-(n % 3) and holds BatchSize(n) entries keyed
 // "ROUND/n/i". Prints "recording n" before and "recorded n" after each,
-// so the test knows where the kill landed.
+// so the test knows where the kill landed. Each batch begins once the
+// archive's thread has written the bodies of the one before: while that
+// thread holds the database, a batch would wait in memory (as a store kept
+// busy does), and "recorded" would not mean written.
 //
 //   store_loop FILE ROUND
 
@@ -33,6 +36,10 @@ int main(int argc, char *argv[])
             break;
         std::printf("recorded %d\n", n);
         std::fflush(stdout);
+        if (!store.finishArchiving()) {
+            std::fprintf(stderr, "the archive did not finish writing batch %d\n", n);
+            return 1;
+        }
     }
     std::fprintf(stderr, "%s\n", qPrintable(store.takeProblem()->message()));
     return 1;
