@@ -405,7 +405,16 @@ private slots:
             input.linesAfter = QStringList{"e"};
             QTest::newRow("cdata sections, 8 MiB") << input;
         }
-        feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
+        {
+            // The cap on the body ends it, however slowly the bytes come: the
+            // clock is given long enough not to end it first.
+            BadInput input;
+            input.reply = UnframedFlood();
+            input.fetchTimeout = std::chrono::minutes(5);
+            input.error = Error::Kind::TooLarge;
+            input.linesAfter = kSiteLines;
+            QTest::newRow("no length, no end") << input;
+        }
         feedError("chunk size zz", ChunkedReply({"zz", "<rss><channel><title>t</title></channel></rss>", "0", ""}),
                   Error::Kind::Damaged, "the reply was damaged: its chunked framing is broken");
 
