@@ -33,12 +33,12 @@ void TForm1::connectArchive()
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] { guarded([this] { openArchive(); }); });
     ListBox1->setItemDelegate(new EntryLineDelegate(ListBox1));
-    // The marks are lambdas, not pointers to the model's methods: with its
-    // check of dynamic types (-fsanitize=vptr), GCC builds a call through
-    // such a pointer on model_ that, for a method that is not virtual, takes
-    // the window's address from a value never set, and crashes.
-    const auto onCurrentLine = [this](std::function<void(int)> mark) {
-        return [this, mark = std::move(mark)] {
+    // The marks call the model's methods by name, not through a pointer to
+    // a member: built with both the address and the dynamic type checks
+    // (-fsanitize=address,vptr), GCC 12 compiles (model_->*mark)(row) in
+    // here into a call on an address it never loaded, which crashes.
+    const auto onCurrentLine = [this](auto mark) {
+        return [this, mark] {
             if (const int row = ListBox1->currentRow(); row >= 0)
                 guarded([&mark, row] { mark(row); });
         };
