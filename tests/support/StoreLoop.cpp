@@ -1,11 +1,9 @@
 // A helper of store_kill_test: records one batch of new entries after
 // another into the store at FILE until it is killed. Batch n goes to the
 // feed ROUND/feed-(n % 3) and holds BatchSize(n) entries keyed
-// "ROUND/n/i". Prints "recording n" before and "recorded n" after each,
-// so the test knows where the kill landed. Each batch begins once the
-// archive's thread has written the bodies of the one before: while that
-// thread holds the database, a batch would wait in memory (as a store kept
-// busy does), and "recorded" would not mean written.
+// "ROUND/n/i". Prints "recording n" before and "recorded n" once it is
+// written (a batch of many entries is written on the archive's thread), so
+// the test knows where the kill landed.
 //
 //   store_loop FILE ROUND
 
@@ -32,15 +30,14 @@ int main(int argc, char *argv[])
         std::printf("recording %d\n", n);
         std::fflush(stdout);
         store.record(BatchFeed(round, n), batch);
-        if (!store.available())
+        if (!store.finishArchiving() || !store.available())
             break;
         std::printf("recorded %d\n", n);
         std::fflush(stdout);
-        if (!store.finishArchiving()) {
-            std::fprintf(stderr, "the archive did not finish writing batch %d\n", n);
-            return 1;
-        }
     }
-    std::fprintf(stderr, "%s\n", qPrintable(store.takeProblem()->message()));
+    // A store that gave up says why; an archive that did not finish in time
+    // does not.
+    const std::optional<Error> problem = store.takeProblem();
+    std::fprintf(stderr, "%s\n", problem ? qPrintable(problem->message()) : "the archive did not finish writing");
     return 1;
 }
