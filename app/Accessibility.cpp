@@ -49,19 +49,16 @@ private:
 };
 
 // Qt asks for every object, the browser engine's own too, whose classes are
-// built without type information: the object is not touched (not even cast)
-// until its class name says it is one of ours.
+// built without type information: an object is not touched (not even cast)
+// until its class name says it is one of ours, and then it is that class.
 QAccessibleInterface *WindowAccessibility(const QString &className, QObject *object)
 {
-    QAccessible::Role role;
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
-        role = QAccessible::Window;
-    else if (className == QLatin1String(ClientArea::staticMetaObject.className()))
-        role = QAccessible::Client;
-    else
-        return nullptr;
-    auto *widget = qobject_cast<QWidget *>(object);
-    return widget ? new DecoratedWidget(widget, role) : nullptr;
+    const auto is = [&className](const QMetaObject &ours) { return className == QLatin1String(ours.className()); };
+    if (is(TForm1::staticMetaObject))
+        return new DecoratedWidget(static_cast<TForm1 *>(object), QAccessible::Window);
+    if (is(ClientArea::staticMetaObject))
+        return new DecoratedWidget(static_cast<ClientArea *>(object), QAccessible::Client);
+    return nullptr;
 }
 
 } // namespace
