@@ -77,7 +77,10 @@ struct BadInput {
     ListFile listFile = ListFile::Good;
     QByteArray listBytes;
     PageFolder pageFolder = PageFolder::AsMade;
-    std::chrono::milliseconds fetchTimeout = std::chrono::seconds(10);
+    // Long enough that the clock ends no fetch, however slowly a flood's
+    // bytes come, before the limit a row is about; a row about the clock
+    // sets its own.
+    std::chrono::milliseconds fetchTimeout = std::chrono::minutes(5);
     std::optional<Error::Kind> error; // the error box; none when no error box is shown
     QString detail;                   // the error's detail, in whole; empty: not checked
     std::optional<Box> notice;        // the notice shown instead
@@ -405,16 +408,7 @@ private slots:
             input.linesAfter = QStringList{"e"};
             QTest::newRow("cdata sections, 8 MiB") << input;
         }
-        {
-            // The cap on the body ends it, however slowly the bytes come: the
-            // clock is given long enough not to end it first.
-            BadInput input;
-            input.reply = UnframedFlood();
-            input.fetchTimeout = std::chrono::minutes(5);
-            input.error = Error::Kind::TooLarge;
-            input.linesAfter = kSiteLines;
-            QTest::newRow("no length, no end") << input;
-        }
+        feedError("no length, no end", UnframedFlood(), Error::Kind::TooLarge);
         feedError("chunk size zz", ChunkedReply({"zz", "<rss><channel><title>t</title></channel></rss>", "0", ""}),
                   Error::Kind::Damaged, "the reply was damaged: its chunked framing is broken");
 
