@@ -62,17 +62,18 @@ public:
     }
 };
 
+// Qt asks for every object, the browser engine's own too, whose classes are
+// built without type information: an object is not touched (not even cast)
+// until its class name says it is one of ours, and then it is that class.
 QAccessibleInterface *WindowAccessibility(const QString &className, QObject *object)
 {
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget)
-        return nullptr;
-    if (className == QLatin1String(TForm1::staticMetaObject.className()))
-        return new DecoratedWidget(widget, QAccessible::Window);
-    if (className == QLatin1String(ClientArea::staticMetaObject.className()))
-        return new DecoratedWidget(widget, QAccessible::Client);
-    if (className == QLatin1String(StatusLine::staticMetaObject.className()))
-        return new StatusLineAccessibility(static_cast<StatusLine *>(widget));
+    const auto is = [&className](const QMetaObject &ours) { return className == QLatin1String(ours.className()); };
+    if (is(TForm1::staticMetaObject))
+        return new DecoratedWidget(static_cast<TForm1 *>(object), QAccessible::Window);
+    if (is(ClientArea::staticMetaObject))
+        return new DecoratedWidget(static_cast<ClientArea *>(object), QAccessible::Client);
+    if (is(StatusLine::staticMetaObject))
+        return new StatusLineAccessibility(static_cast<StatusLine *>(object));
     return nullptr;
 }
 

@@ -36,7 +36,9 @@ std::unique_ptr<QMessageBox> MakeMessageBox(QMessageBox::Icon icon, const QStrin
 std::unique_ptr<QMessageBox> MakeQuestionBox(const QString &text, const QString &title)
 {
     auto box = MakeMessageBox(QMessageBox::Question, text, title);
-    box->removeButton(box->button(QMessageBox::Ok));
+    // 确定 and 取消 in place of OK: dropping the standard buttons deletes OK,
+    // where removeButton would leave it alive with no parent.
+    box->setStandardButtons(QMessageBox::NoButton);
     box->addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
     QPushButton *cancel = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);

@@ -33,15 +33,19 @@ void TForm1::connectArchive()
     auto *find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     connect(find, &QShortcut::activated, this, [this] { guarded([this] { openArchive(); }); });
     ListBox1->setItemDelegate(new EntryLineDelegate(ListBox1));
-    const auto onCurrentLine = [this](void (ReaderModel::*mark)(int)) {
+    // The marks call the model's methods by name, not through a pointer to
+    // a member: built with both the address and the dynamic type checks
+    // (-fsanitize=address,vptr), GCC 12 compiles (model_->*mark)(row) in
+    // here into a call on an address it never loaded, which crashes.
+    const auto onCurrentLine = [this](auto mark) {
         return [this, mark] {
-            if (ListBox1->currentRow() >= 0)
-                guarded([this, mark] { (model_->*mark)(ListBox1->currentRow()); });
+            if (const int row = ListBox1->currentRow(); row >= 0)
+                guarded([&mark, row] { mark(row); });
         };
     };
     BindEntryKeys(ListBox1,
-                  {onCurrentLine(&ReaderModel::markListedEntryUnread),
-                   onCurrentLine(&ReaderModel::toggleListedEntryStar),
+                  {onCurrentLine([this](int row) { model_->markListedEntryUnread(row); }),
+                   onCurrentLine([this](int row) { model_->toggleListedEntryStar(row); }),
                    [this] { guarded(&TForm1::showNextUnreadEntry); }});
     // What N said of the list holds until another line is current.
     connect(ListBox1->selectionModel(), &QItemSelectionModel::currentChanged, this,

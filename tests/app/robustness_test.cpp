@@ -77,7 +77,10 @@ struct BadInput {
     ListFile listFile = ListFile::Good;
     QByteArray listBytes;
     PageFolder pageFolder = PageFolder::AsMade;
-    std::chrono::milliseconds fetchTimeout = std::chrono::seconds(10);
+    // Long enough that the clock ends no fetch, however slowly a flood's
+    // bytes come, before the limit a row is about; a row about the clock
+    // sets its own.
+    std::chrono::milliseconds fetchTimeout = std::chrono::minutes(5);
     std::optional<Error::Kind> error; // the error box; none when no error box is shown
     QString detail;                   // the error's detail, in whole; empty: not checked
     std::optional<Box> notice;        // the notice shown instead

@@ -35,6 +35,9 @@ int main(int argc, char *argv[])
         std::printf("recorded %d\n", n);
         std::fflush(stdout);
     }
-    std::fprintf(stderr, "%s\n", qPrintable(store.takeProblem()->message()));
+    // A store that gave up says why; an archive that did not finish in time
+    // does not.
+    const std::optional<Error> problem = store.takeProblem();
+    std::fprintf(stderr, "%s\n", problem ? qPrintable(problem->message()) : "the archive did not finish writing");
     return 1;
 }
