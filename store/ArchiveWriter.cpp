@@ -9,6 +9,7 @@
 
 #include <QVariant>
 #include <chrono>
+#include <utility>
 
 namespace Tovrel {
 
@@ -296,11 +297,21 @@ void ArchiveWriter::entriesDropped()
     wake_.notify_all();
 }
 
+void ArchiveWriter::checkpoint()
+{
+    {
+        const std::lock_guard lock(mutex_);
+        checkpoint_ = true;
+    }
+    wake_.notify_all();
+}
+
 bool ArchiveWriter::waitUntilIdle(int timeoutMs)
 {
     std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                          [this] { return damaged_ || (queue_.empty() && !dropped_ && !working_ && !backlog_); });
+    return idle_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this] {
+        return damaged_ || (queue_.empty() && !dropped_ && !working_ && !backlog_ && !checkpoint_);
+    });
 }
 
 void ArchiveWriter::run()
@@ -314,7 +325,7 @@ void ArchiveWriter::run()
     EntryId backlogEnd = -1;
     for (;;) {
         std::unique_lock lock(mutex_);
-        const auto hasWork = [this] { return !queue_.empty() || dropped_ || backlog_; };
+        const auto hasWork = [this] { return !queue_.empty() || dropped_ || backlog_ || checkpoint_; };
         // Closing does not wait on a store that just refused: it would
         // refuse again.
         if (stopping_ && retryMs > 0)
@@ -346,6 +357,8 @@ void ArchiveWriter::run()
         const bool cleanDropped = dropped_;
         dropped_ = false;
         bool moreBacklog = backlog_;
+        // A checkpoint that fails is asked for again by the next commit.
+        const bool checkpoint = std::exchange(checkpoint_, false);
         lock.unlock();
 
         bool moreDropped = false;
@@ -371,6 +384,8 @@ void ArchiveWriter::run()
             SaveDictionary(database, *packer);
             if (!batch.isEmpty())
                 KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
+            if (checkpoint)
+                Run(database, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             backOffMs = kFirstRetryMs;
         } catch (const SqlFailure &failure) {
             if (failure.damage()) {

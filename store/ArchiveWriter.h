@@ -18,7 +18,9 @@ namespace Tovrel {
 // never waits on them: it hands over the entries to write and goes on. It
 // also takes entries that left the store out of the index, gives the
 // titles of entries of earlier versions of the store to the index, and
-// keeps the store under its ceiling by dropping bodies.
+// keeps the store under its ceiling by dropping bodies, and takes the
+// log into the database for the caller's connection, whose commits then
+// never wait for the disk (SqlConnection::leaveCheckpoints).
 //
 // What it cannot write (a disk full or read-only, a store it cannot open)
 // it leaves: the entries stay without body or index, and the next
@@ -41,6 +43,10 @@ public:
     void add(const QList<ArchiveJob> &jobs);
     // Entries have left the store: their bodies and index go.
     void entriesDropped();
+    // The log has grown: it is taken into the database, without waiting
+    // for the readers and writers of the moment; what they hold is taken
+    // the next time.
+    void checkpoint();
     // Waits until nothing is waiting, at most timeoutMs; whether it came to
     // that.
     bool waitUntilIdle(int timeoutMs);
@@ -60,6 +66,7 @@ private:
     qsizetype queuedUnits_ = 0;
     bool dropped_ = true; // the store may hold dropped entries: it is looked at once opened
     bool backlog_ = true; // titles of earlier versions of the store may wait for the index
+    bool checkpoint_ = false;
     bool stopping_ = false;
     bool working_ = false;
     std::atomic<bool> damaged_ = false;

@@ -388,14 +388,15 @@ bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits 
     return true;
 }
 
-FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed)
+QHash<QString, FetchValidators> ValidatorsOfFeeds(const QSqlDatabase &database)
 {
-    QSqlQuery select = Prepare(database, QStringLiteral("SELECT etag, last_modified FROM feeds WHERE address = ?"));
-    select.addBindValue(TextValue(feed));
-    Run(select);
-    if (!NextRow(select))
-        return {};
-    return {select.value(0).toString(), select.value(1).toString()};
+    QSqlQuery select = Run(database,
+                           QStringLiteral("SELECT address, etag, last_modified FROM feeds "
+                                          "WHERE etag != '' OR last_modified != ''"));
+    QHash<QString, FetchValidators> validators;
+    while (NextRow(select))
+        validators.insert(select.value(0).toString(), {select.value(1).toString(), select.value(2).toString()});
+    return validators;
 }
 
 namespace {
@@ -426,6 +427,15 @@ void SetValidators(const QSqlDatabase &database, const QString &feed, const Fetc
 
 void SetFeedTitle(const QSqlDatabase &database, const QString &feed, const QString &title)
 {
+    // A feed's title seldom changes: read first, most recordings write
+    // nothing, and the log does not grow by a page for each feed checked.
+    QSqlQuery same = Prepare(database, QStringLiteral("SELECT 1 FROM feeds WHERE address = ? AND title = ?"));
+    same.addBindValue(TextValue(feed));
+    same.addBindValue(TextValue(title));
+    Run(same);
+    if (NextRow(same))
+        return;
+    same.finish();
     SetFeedColumns(database, feed, QStringLiteral("title = ?"), {TextValue(title)});
 }
 

@@ -229,10 +229,10 @@ std::optional<ArchivedEntry> EntryStore::entry(EntryId id)
     return found;
 }
 
-FetchValidators EntryStore::fetchValidators(const QString &feed)
+QHash<QString, FetchValidators> EntryStore::fetchValidators()
 {
-    FetchValidators validators;
-    attempt([&](const QSqlDatabase &database) { validators = ValidatorsOf(database, feed); });
+    QHash<QString, FetchValidators> validators;
+    attempt([&](const QSqlDatabase &database) { validators = ValidatorsOfFeeds(database); });
     return validators;
 }
 
@@ -360,6 +360,12 @@ void EntryStore::open()
     connection_ = std::move(connection);
     packer_ = std::make_unique<BodyPacker>();
     writer_ = std::make_unique<ArchiveWriter>(path_, limits_);
+    // A commit here never waits for the disk at a checkpoint: the archive's
+    // thread takes the log in.
+    connection_->leaveCheckpoints([this] {
+        if (writer_)
+            writer_->checkpoint();
+    });
 }
 
 void EntryStore::moveAside(const SqlFailure &damage)

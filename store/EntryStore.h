@@ -29,7 +29,8 @@ struct SqlFailure;
 //
 // Nothing it does throws, and nothing it does waits long: the marks are
 // written at once; the bodies and the search index a moment later, on a
-// thread of the archive's own (ArchiveWriter). A store kept busy by
+// thread of the archive's own (ArchiveWriter), which also takes the
+// write-ahead log into the database. A store kept busy by
 // another copy of the program, or that the disk refuses to write, keeps
 // the changes it could not write in memory and answers as if they were
 // written; it tries again at a later call, waiting longer each time it
@@ -87,7 +88,9 @@ public:
     // An entry whole; nothing for one the store does not hold.
     std::optional<ArchivedEntry> entry(EntryId id);
 
-    FetchValidators fetchValidators(const QString &feed);
+    // What the servers said of the copies of their feeds fetched last, by
+    // feed; a feed whose server said nothing is left out.
+    QHash<QString, FetchValidators> fetchValidators();
     void setFetchValidators(const QString &feed, const FetchValidators &validators);
     // The feed's title as last seen: the archive names the feed by it.
     void setFeedTitle(const QString &feed, const QString &title);

@@ -4,8 +4,6 @@
 #include "store/SqlStatement.h"
 
 #include <QCoreApplication>
-#include <QSqlDriver>
-#include <QVariant>
 #include <sqlite3.h>
 #include <string>
 
@@ -87,14 +85,6 @@ int Tokenize(Fts5Tokenizer *, void *context, int flags, const char *text, int si
     return result;
 }
 
-sqlite3 *HandleOf(const QSqlDatabase &database)
-{
-    const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
-}
-
 fts5_api *Fts5Of(sqlite3 *connection)
 {
     fts5_api *api = nullptr;
@@ -111,7 +101,7 @@ fts5_api *Fts5Of(sqlite3 *connection)
 
 void RegisterSearchTokenizer(const QSqlDatabase &database)
 {
-    sqlite3 *connection = HandleOf(database);
+    sqlite3 *connection = SqliteHandle(database);
     fts5_api *api = connection ? Fts5Of(connection) : nullptr;
     if (!api)
         throw SqlFailure{SQLITE_ERROR, TokenizerText::tr("the SQLite library has no full-text search (FTS5)")};

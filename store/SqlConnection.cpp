@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSqlError>
 #include <atomic>
+#include <sqlite3.h>
 
 namespace Tovrel {
 
@@ -71,6 +72,23 @@ SqlConnection::SqlConnection(const QString &path) : name_(UniqueName())
 SqlConnection::~SqlConnection()
 {
     close();
+}
+
+void SqlConnection::leaveCheckpoints(std::function<void()> due)
+{
+    sqlite3 *handle = SqliteHandle(database_);
+    if (!handle)
+        return;
+    checkpointDue_ = std::move(due);
+    // A hook of one's own takes the place of SQLite's automatic checkpoint.
+    sqlite3_wal_hook(
+        handle,
+        [](void *self, sqlite3 *, const char *, int pages) {
+            if (pages >= kCheckpointPages)
+                static_cast<SqlConnection *>(self)->checkpointDue_();
+            return SQLITE_OK;
+        },
+        this);
 }
 
 void SqlConnection::close()

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 
 namespace Tovrel {
 
@@ -19,11 +20,21 @@ public:
 
     const QSqlDatabase &database() const { return database_; }
 
+    // Leaves taking the log into the database file to another connection:
+    // SQLite's own checkpoint would run within a commit of this one, and
+    // wait there for the disk. Once a commit of this one leaves the log
+    // with kCheckpointPages pages or more, due is called, on the
+    // committing thread.
+    void leaveCheckpoints(std::function<void()> due);
+    // As many as SQLite's own checkpoint waits for.
+    static constexpr int kCheckpointPages = 1000;
+
 private:
     void close();
 
     QString name_;
     QSqlDatabase database_;
+    std::function<void()> checkpointDue_;
 };
 
 } // namespace Tovrel

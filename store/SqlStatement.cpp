@@ -1,5 +1,6 @@
 #include "store/SqlStatement.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QVariant>
 
@@ -15,6 +16,14 @@ SqlFailure FailureOf(const QSqlError &error)
 QVariant TextValue(const QString &text)
 {
     return text.isNull() ? QStringLiteral("") : text;
+}
+
+sqlite3 *SqliteHandle(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 QSqlQuery Prepare(const QSqlDatabase &database, const QString &statement)

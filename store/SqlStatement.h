@@ -5,6 +5,7 @@
 #include <QString>
 
 class QSqlError;
+struct sqlite3;
 
 namespace Tovrel {
 
@@ -34,6 +35,10 @@ SqlFailure FailureOf(const QSqlError &error);
 // A text to bind. Qt binds a null string as SQL NULL; the store's texts
 // are never NULL, an absent one is empty.
 QVariant TextValue(const QString &text);
+
+// SQLite's own handle of a connection, for what Qt does not reach; null
+// for a connection that is not SQLite's.
+sqlite3 *SqliteHandle(const QSqlDatabase &database);
 
 // These throw SqlFailure when SQLite refuses.
 

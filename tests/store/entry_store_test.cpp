@@ -9,6 +9,7 @@
 #include "store/EntryStore.h"
 #include "store/EntryStorePath.h"
 #include "store/Schema.h"
+#include "store/SqlConnection.h"
 
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,12 @@ public:
 private:
     QSqlDatabase database_;
 };
+
+// The bytes of the store's write-ahead log.
+qint64 LogBytes(const QString &path)
+{
+    return QFileInfo(path + QStringLiteral("-wal")).size();
+}
 
 int ModeOf(const QString &path)
 {
@@ -474,6 +481,27 @@ private slots:
         QCOMPARE(second.unreadCounts(), (QHash<QString, int>()));
         QVERIFY(first.available() && second.available());
         QCOMPARE(ValueOf(path_, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // The store's own commits leave the log to the archive's thread, which
+    // takes it into the database as it grows: marks without end keep it
+    // within a few checkpoints' worth.
+    void theLogIsTakenInAsItGrows()
+    {
+        EntryStore store(path_, clock());
+        const EntryId id = store.record(QStringLiteral("feed"), EntriesOf({"a"})).ids.at(0);
+        const qint64 pageBytes = ValueOf(path_, QStringLiteral("PRAGMA page_size")).toLongLong();
+        constexpr int kRounds = 12;
+        for (int round = 0; round < kRounds; ++round) {
+            for (int mark = 0; mark < 300; ++mark) {
+                store.markRead(id);
+                store.markUnread(id);
+            }
+            QVERIFY(store.finishArchiving());
+        }
+        QVERIFY(store.available());
+        QVERIFY2(LogBytes(path_) <= 3 * SqlConnection::kCheckpointPages * pageBytes,
+                 QByteArray::number(LogBytes(path_) / pageBytes).constData());
     }
 
     // A store another writer keeps busy past the busy timeout gives up
