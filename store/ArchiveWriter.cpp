@@ -371,19 +371,23 @@ void ArchiveWriter::run()
             const QSqlDatabase &database = connection->database();
             if (backlogEnd < 0)
                 backlogEnd = ValueOf(database, QStringLiteral("SELECT coalesce(max(id), 0) FROM entries")).toLongLong();
-            const bool room = KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
-            Transaction transaction(database);
-            Statements statements(database, *packer);
-            for (const ArchiveJob &job : std::as_const(batch))
-                WriteJob(statements, job, room);
-            if (cleanDropped)
-                moreDropped = CleanDropped(database, statements);
-            if (batch.isEmpty() && !cleanDropped && moreBacklog)
-                moreBacklog = IndexOldTitles(database, statements, backlogEnd);
-            transaction.commit();
-            SaveDictionary(database, *packer);
-            if (!batch.isEmpty())
-                KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
+            // Woken for the log alone, the writer takes no write lock, which
+            // the caller's commits would wait for.
+            if (!batch.isEmpty() || cleanDropped || moreBacklog) {
+                const bool room = KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
+                Transaction transaction(database);
+                Statements statements(database, *packer);
+                for (const ArchiveJob &job : std::as_const(batch))
+                    WriteJob(statements, job, room);
+                if (cleanDropped)
+                    moreDropped = CleanDropped(database, statements);
+                if (batch.isEmpty() && !cleanDropped && moreBacklog)
+                    moreBacklog = IndexOldTitles(database, statements, backlogEnd);
+                transaction.commit();
+                SaveDictionary(database, *packer);
+                if (!batch.isEmpty())
+                    KeepUnderCeiling(database, *packer, limits_.ceilingBytes);
+            }
             if (checkpoint)
                 Run(database, QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
             backOffMs = kFirstRetryMs;
