@@ -48,12 +48,15 @@ QString UserFeed(const QString &host, int user)
 void MakeStoreCheckedBefore(const QString &path, const QString &host, const QByteArray &feed,
                             const CheckedBefore &before)
 {
-    const QList<SeenEntry> entries = EntriesOf(ParseXml(feed, QStringLiteral("feed")), before);
+    const XmlNode root = ParseXml(feed, QStringLiteral("feed"));
+    const QList<SeenEntry> entries = EntriesOf(root, before);
+    const QString title = ReadFeedEntries(root).title;
     EntryStore store(path);
     for (int user = 0; user < before.users; ++user) {
         const QString address = UserFeed(host, user);
         const bool news = user < before.usersWithNews;
         store.record(address, news ? entries.mid(before.newEntries) : entries);
+        store.setFeedTitle(address, title);
         store.markAllRead(address);
         if (!before.etag.isEmpty())
             store.setFetchValidators(address, {QString::fromLatin1(news ? "\"older\"" : before.etag), {}});

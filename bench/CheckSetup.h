@@ -11,8 +11,9 @@ namespace Tovrel {
 // The watched users of a benchmark's check, and what an earlier check of
 // them left in the store: every user's entries, all read since, but the
 // newEntries first entries of the first usersWithNews users' feeds, posted
-// after it. The check is thus not the first: it finds those entries new,
-// marks those users' lines and sends one notification.
+// after it; and each feed's title. The check is thus not the first: it
+// finds those entries new, marks those users' lines and sends one
+// notification.
 struct CheckedBefore {
     int users = 0;
     int entries = 0; // of every user's feed, the same one

@@ -1,5 +1,7 @@
 #include "core/BodyWorker.h"
 
+#include "core/BodyThreads.h"
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -65,15 +67,14 @@ SpareBlocks &Spare()
 BodyWorker::BodyWorker(BodySink &sink, const QByteArray &charset, std::unique_ptr<ContentDecoder> decoder,
                        std::function<void()> news)
     : sink_(sink), charset_(charset), decoder_(std::move(decoder)), news_(std::move(news)),
-      thread_(&BodyWorker::work, this)
+      worked_(RunOnBodyThread([this] { work(); }))
 {
 }
 
 BodyWorker::~BodyWorker()
 {
     stop();
-    if (thread_.joinable())
-        thread_.join();
+    worked_.wait();
 }
 
 bool BodyWorker::queue(QByteArrayView bytes)
@@ -121,11 +122,11 @@ void BodyWorker::stop()
         stopping_ = true;
     }
     changed_.notify_one();
-    // A worker that has ended calls the sink no more: its thread need not
-    // be waited for until the worker goes.
+    // A worker that has ended calls the sink no more: its work need not be
+    // waited for until the worker goes.
     if (underWay) {
         sink_.interrupt();
-        thread_.join();
+        worked_.wait();
     }
 }
 

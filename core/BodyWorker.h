@@ -9,10 +9,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 namespace Tovrel {
 
@@ -22,10 +22,9 @@ namespace Tovrel {
 // The window's thread thus never waits on a body, and stopping the work
 // waits for one step at most: the sink is asked to interrupt its own.
 //
-// A thread for each body rather than a pool: a request has one body at a
-// time and the program a handful of requests at once, a thread costs tens
-// of microseconds against a body's milliseconds, and ending the work is
-// then joining its thread.
+// The thread does nothing else while the work lasts, and is kept for a
+// later body once it is over (BodyThreads.h): a check of thousands of
+// small feeds makes a handful of threads, not one for each.
 class BodyWorker {
 public:
     enum class Outcome {
@@ -92,7 +91,8 @@ private:
     std::atomic<bool> stopping_ = false;
     Outcome outcome_ = Outcome::Working;
     std::optional<Error> sinkError_;
-    std::thread thread_;
+    // Ready once work() has returned; made last, as work() reads the rest.
+    std::future<void> worked_;
 };
 
 } // namespace Tovrel

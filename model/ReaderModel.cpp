@@ -295,10 +295,13 @@ void ReaderModel::checkFeeds(const QList<std::pair<QString, QString>> &named, st
         return;
     QList<WatchedFeed> feeds;
     checkBegan_ = QDateTime::currentDateTimeUtc();
+    // Read at once for every feed: a query for each would cost a check of
+    // many feeds more than it reads.
+    const QHash<QString, FetchValidators> sent = store_->fetchValidators();
     for (const auto &[name, feed] : named) {
         if (asker && !schedule_.due(feed, checkBegan_, *asker))
             continue;
-        const FetchValidators validators = store_->fetchValidators(feed);
+        const FetchValidators validators = sent.value(feed);
         feeds.append(
             {name, feed, addressFeeds_.contains(feed), validators.etag.toLatin1(), validators.lastModified.toLatin1()});
     }

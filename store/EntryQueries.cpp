@@ -403,6 +403,17 @@ FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed)
     return {select.value(0).toString(), select.value(1).toString()};
 }
 
+QHash<QString, FetchValidators> ValidatorsOfFeeds(const QSqlDatabase &database)
+{
+    QSqlQuery select = Run(database,
+                           QStringLiteral("SELECT address, etag, last_modified FROM feeds "
+                                          "WHERE etag != '' OR last_modified != ''"));
+    QHash<QString, FetchValidators> validators;
+    while (NextRow(select))
+        validators.insert(select.value(0).toString(), {select.value(1).toString(), select.value(2).toString()});
+    return validators;
+}
+
 namespace {
 
 // Sets a column of a feed's row, making the row when the feed is new.

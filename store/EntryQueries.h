@@ -113,6 +113,8 @@ void SetWatchedFeeds(const QSqlDatabase &database, const QSet<QString> &watched,
 // for longer than the limits keep them; whether there were such feeds.
 bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits);
 FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed);
+// The validators of every feed whose server sent some.
+QHash<QString, FetchValidators> ValidatorsOfFeeds(const QSqlDatabase &database);
 void SetValidators(const QSqlDatabase &database, const QString &feed, const FetchValidators &validators);
 void SetFeedTitle(const QSqlDatabase &database, const QString &feed, const QString &title);
 // The feed's title as last set; nothing for a feed the store has no row of.

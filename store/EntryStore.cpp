@@ -317,10 +317,10 @@ std::optional<ArchivedEntry> EntryStore::entry(EntryId id)
     return found;
 }
 
-FetchValidators EntryStore::fetchValidators(const QString &feed)
+QHash<QString, FetchValidators> EntryStore::fetchValidators()
 {
-    FetchValidators validators;
-    attempt([&](const QSqlDatabase &database) { validators = ValidatorsOf(database, feed); });
+    QHash<QString, FetchValidators> validators;
+    attempt([&](const QSqlDatabase &database) { validators = ValidatorsOfFeeds(database); });
     return validators;
 }
 

@@ -104,7 +104,9 @@ public:
     // An entry whole; nothing for one the store does not hold.
     std::optional<ArchivedEntry> entry(EntryId id);
 
-    FetchValidators fetchValidators(const QString &feed);
+    // What the servers said of the copies of their feeds fetched last, by
+    // feed; a feed whose server said nothing is left out.
+    QHash<QString, FetchValidators> fetchValidators();
     void setFetchValidators(const QString &feed, const FetchValidators &validators);
     // The feed's title as last seen: the archive names the feed by it.
     void setFeedTitle(const QString &feed, const QString &title);

@@ -1,13 +1,17 @@
 // The work on a body in a thread of its own: how much of the raw body may
-// wait for it, how it ends, and that stopping it leaves the sink alone.
+// wait for it, how it ends, that stopping it leaves the sink alone, and
+// which threads the bodies are worked on.
 
 #include "HostileReplies.h"
+#include "core/BodyThreads.h"
 #include "core/BodyWorker.h"
 
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <unistd.h>
 
 using namespace Tovrel;
 
@@ -21,10 +25,15 @@ public:
     std::atomic<int> calls = 0;
     std::atomic<bool> ended = false;
     std::atomic<bool> interrupted = false;
+    std::atomic<pid_t> thread = 0; // the one it was begun on
     // A step that throws this, once let go.
     std::optional<Error> failure;
 
-    void begin(const QByteArray &) override { ++calls; }
+    void begin(const QByteArray &) override
+    {
+        thread = gettid();
+        ++calls;
+    }
     void take(QByteArrayView bytes) override
     {
         ++calls;
@@ -71,6 +80,11 @@ struct Worked {
     {
     }
 };
+
+bool ThreadRuns(pid_t thread)
+{
+    return QFileInfo::exists(QStringLiteral("/proc/self/task/%1").arg(thread));
+}
 
 QByteArray Pattern(qsizetype bytes)
 {
@@ -171,6 +185,45 @@ private slots:
         if (sinkFails)
             QCOMPARE(worked.worker.sinkError()->kind(), Error::Kind::Parse);
         QCOMPARE(bool(sink.ended), outcome == BodyWorker::Outcome::Whole);
+    }
+
+    // Bodies worked on at once each have a thread of their own, never the
+    // caller's. Once they have ended, kSpareBodyThreads of those threads
+    // wait for the next bodies, which take them rather than new ones, and
+    // the others end.
+    void threadsAreKeptForTheNextBodies()
+    {
+        constexpr int kAtOnce = kSpareBodyThreads + 3;
+        std::vector<std::unique_ptr<GatedSink>> sinks;
+        std::vector<std::unique_ptr<Worked>> workers;
+        QSet<pid_t> threads;
+        for (int body = 0; body < kAtOnce; ++body) {
+            sinks.push_back(std::make_unique<GatedSink>());
+            workers.push_back(std::make_unique<Worked>(*sinks.back(), "identity"));
+            QVERIFY(workers.back()->worker.queue("x"));
+            // Held in its first step: the next body cannot have its thread.
+            QTRY_COMPARE_WITH_TIMEOUT(sinks.back()->calls.load(), 2, 60000);
+            threads.insert(sinks.back()->thread);
+        }
+        QCOMPARE(threads.size(), kAtOnce);
+        QVERIFY(!threads.contains(gettid()));
+        for (int body = 0; body < kAtOnce; ++body) {
+            sinks[body]->open();
+            workers[body]->worker.close();
+            QTRY_COMPARE_WITH_TIMEOUT(workers[body]->worker.outcome(), BodyWorker::Outcome::Whole, 60000);
+        }
+        workers.clear();
+        const auto running = [&] { return std::count_if(threads.begin(), threads.end(), ThreadRuns); };
+        QTRY_COMPARE_WITH_TIMEOUT(running(), kSpareBodyThreads, 60000);
+
+        GatedSink next;
+        next.open();
+        Worked worked(next, "identity");
+        QVERIFY(worked.worker.queue("x"));
+        worked.worker.close();
+        QTRY_COMPARE_WITH_TIMEOUT(worked.worker.outcome(), BodyWorker::Outcome::Whole, 60000);
+        QVERIFY(threads.contains(next.thread));
+        QVERIFY(ThreadRuns(next.thread));
     }
 };
 

@@ -287,9 +287,14 @@ private slots:
         QCOMPARE(entry->bodyState, BodyState::Kept);
         QCOMPARE(entry->body, body);
         QCOMPARE(store.entry(recorded.ids.at(1))->bodyState, BodyState::NotYetFetched);
-        QCOMPARE(store.fetchValidators(kFeed),
-                 (FetchValidators{QStringLiteral("\"v1\""), QStringLiteral("Mon, 02 Jan 2026 03:04:05 GMT")}));
-        QCOMPARE(store.fetchValidators(kOtherFeed), FetchValidators());
+        // The title as last seen: the same again, then a new one.
+        store.setFeedTitle(kFeed, QStringLiteral("小明的日志"));
+        store.setFeedTitle(kFeed, QStringLiteral("小明的新日志"));
+        QCOMPARE(store.entry(recorded.ids.at(0))->line.feedTitle, QStringLiteral("小明的新日志"));
+        store.setFeedTitle(kOtherFeed, QStringLiteral("小红的日志"));
+        QCOMPARE(store.fetchValidators(),
+                 (QHash<QString, FetchValidators>{
+                     {kFeed, {QStringLiteral("\"v1\""), QStringLiteral("Mon, 02 Jan 2026 03:04:05 GMT")}}}));
         // Packed: the body's repetitions cost little.
         QVERIFY(ValueOf(path_, QStringLiteral("SELECT length(body) FROM bodies")).toInt() < body.toUtf8().size() / 10);
 
