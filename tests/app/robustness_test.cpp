@@ -5,6 +5,7 @@
 // the entry view loaded, and that the window still works: the next listing
 // succeeds.
 
+#include "EngineView.h"
 #include "HostileReplies.h"
 #include "HttpsRedirector.h"
 #include "WindowFixture.h"
@@ -21,7 +22,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringEncoder>
-#include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
 #include <optional>
