@@ -4,6 +4,32 @@ function(tovrel_strict target)
         QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER)
 endfunction()
 
+# The Qt and standard headers most of the program's sources include, and
+# with them two thirds of what a source's compiler reads: compiled once,
+# they cut a library's build by about a third. The layers below the window
+# share one compiled copy, made by tovrel_headers (a library of nothing
+# else, with no definitions of its own: a library whose definitions differ
+# from those it was compiled with may not use it); the window's layer
+# compiles its own, with the widgets it includes.
+set(TOVREL_PROGRAM_HEADERS
+    <QByteArray> <QCoreApplication> <QDateTime> <QHash> <QList> <QObject> <QSet> <QString> <QStringList>
+    <QTimer> <QUrl> <QVariant> <algorithm> <chrono> <functional> <memory> <optional> <vector>)
+set(TOVREL_WIDGET_HEADERS
+    <QApplication> <QDialog> <QKeyEvent> <QLabel> <QLineEdit> <QMenu> <QPointer> <QPushButton> <QShortcut>
+    <QVBoxLayout> <QWidget>)
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tovrel_headers.cpp CONTENT "")
+add_library(tovrel_headers OBJECT ${PROJECT_BINARY_DIR}/tovrel_headers.cpp)
+set_target_properties(tovrel_headers PROPERTIES AUTOMOC OFF)
+target_link_libraries(tovrel_headers PRIVATE Qt6::Core)
+tovrel_strict(tovrel_headers)
+target_precompile_headers(tovrel_headers PRIVATE ${TOVREL_PROGRAM_HEADERS})
+
+# ccache caches the compiles that use precompiled headers only when told
+# to trust their macros and time stamps.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+    set(CMAKE_CXX_COMPILER_LAUNCHER env CCACHE_SLOPPINESS=pch_defines,time_macros ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
 # tovrel_library(<Name> <folder> <sources>...) makes the library of one
 # layer: the target tovrel_<folder>, also known as Tovrel::<Name>.
 #
@@ -20,4 +46,9 @@ function(tovrel_library name folder)
     file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${root}>)
     tovrel_strict(${target})
+    if(folder STREQUAL "app")
+        target_precompile_headers(${target} PRIVATE ${TOVREL_PROGRAM_HEADERS} ${TOVREL_WIDGET_HEADERS})
+    else()
+        target_precompile_headers(${target} REUSE_FROM tovrel_headers)
+    endif()
 endfunction()

@@ -5,6 +5,7 @@
 // as is the desktop's answer: no test needs to be root, and one that is
 // (CI is) runs with the sandbox off.
 
+#include "EngineView.h"
 #include "WindowFixture.h"
 #include "app/EngineLoader.h"
 

@@ -1,6 +1,7 @@
 // Showing the entry behind a line of the entry list: labels, page file,
 // the entry view, and what the view lets an entry body do.
 
+#include "EngineView.h"
 #include "WindowFixture.h"
 #include "app/SingleInstance.h"
 #include "feed/PageFile.h"
@@ -9,7 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QWebEngineView>
+#include <QSignalSpy>
 
 using namespace Tovrel;
 

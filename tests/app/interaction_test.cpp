@@ -3,6 +3,7 @@
 // long captions stay in their place with the whole text at hand, the focus
 // can be seen, and the browser views' menus hold only what works.
 
+#include "EngineView.h"
 #include "WindowFixture.h"
 #include "app/FocusFrame.h"
 
@@ -11,7 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QWebEngineView>
+#include <QSignalSpy>
 
 using namespace Tovrel;
 

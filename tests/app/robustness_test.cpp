@@ -5,6 +5,7 @@
 // the entry view loaded, and that the window still works: the next listing
 // succeeds.
 
+#include "EngineView.h"
 #include "HostileReplies.h"
 #include "HttpsRedirector.h"
 #include "WindowFixture.h"
@@ -20,8 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStringEncoder>
-#include <QWebEngineView>
 #include <QWindow>
 #include <algorithm>
 #include <optional>

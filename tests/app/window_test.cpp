@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QWebEngineView>
 
 using namespace Tovrel;
 

@@ -2,6 +2,7 @@
 // the window, within bounds, for the rest of the run; none changes a
 // control's text, and none acts while a fetch waits.
 
+#include "EngineView.h"
 #include "WindowFixture.h"
 
 #include <QLineEdit>

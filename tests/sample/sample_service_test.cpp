@@ -2,6 +2,7 @@
 // expects of the publisher's site and of the QQ Zone feed service, read
 // through the program's own document layer.
 
+#include "ReservedPort.h"
 #include "SampleServiceProcess.h"
 #include "core/Error.h"
 #include "core/HttpFetch.h"
@@ -68,12 +69,6 @@ QByteArray DeclaredEncoding(const QByteArray &xml)
 {
     static const QRegularExpression kDeclaration(QStringLiteral("^<\\?xml[^>]*\\sencoding=\"([^\"]+)\""));
     return kDeclaration.match(QString::fromLatin1(xml.left(100))).captured(1).toLatin1();
-}
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
 } // namespace
@@ -254,10 +249,9 @@ private slots:
 
     void listensOnTheGivenPort()
     {
-        const quint16 port = FreePort();
-        QVERIFY(port != 0);
-        SampleServiceProcess service({QString::number(port)});
-        QCOMPARE(service.port(), port);
+        const ReservedPort port;
+        SampleServiceProcess service({QString::number(port.number())});
+        QCOMPARE(service.port(), port.number());
         QVERIFY(!Get(service.url(QStringLiteral("/feed"))).bytes.isEmpty());
     }
 

@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -19,14 +18,6 @@ void WriteFile(const QString &path, const QByteArray &bytes)
         qFatal("HTTP/2 test server: cannot write %s", qPrintable(path));
 }
 
-// A port that was free a moment ago; nghttpd cannot be given port 0.
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 } // namespace
 
 Http2Server::Http2Server()
@@ -37,19 +28,19 @@ Http2Server::Http2Server()
     QDir(dir_.path()).mkdir(QStringLiteral("htdocs"));
     WriteFile(dir_.filePath(QStringLiteral("key.pem")), HttpsRedirector::kPrivateKey);
     WriteFile(dir_.filePath(QStringLiteral("cert.pem")), HttpsRedirector::kCertificate);
-    port_ = FreePort();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(program,
                    {QStringLiteral("--verbose"), QStringLiteral("--address=127.0.0.1"),
-                    QStringLiteral("--htdocs=") + dir_.filePath(QStringLiteral("htdocs")), QString::number(port_),
-                    dir_.filePath(QStringLiteral("key.pem")), dir_.filePath(QStringLiteral("cert.pem"))});
+                    QStringLiteral("--htdocs=") + dir_.filePath(QStringLiteral("htdocs")),
+                    QString::number(port_.number()), dir_.filePath(QStringLiteral("key.pem")),
+                    dir_.filePath(QStringLiteral("cert.pem"))});
     if (!process_.waitForStarted())
         return;
     // Ready once it takes connections.
     running_ = QTest::qWaitFor(
         [this] {
             QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, port_);
+            probe.connectToHost(QHostAddress::LocalHost, port_.number());
             return probe.waitForConnected(200);
         },
         10000);
@@ -68,7 +59,7 @@ void Http2Server::serve(const QString &name, const QByteArray &body) const
 
 QString Http2Server::url(const QString &target) const
 {
-    return QStringLiteral("https://127.0.0.1:%1%2").arg(port_).arg(target);
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(port_.number()).arg(target);
 }
 
 QByteArray Http2Server::log()

@@ -4,6 +4,8 @@
 // files of a folder of its own with the certificate of the tests' https
 // servers. It says, frame by frame, what it receives.
 
+#include "ReservedPort.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -23,8 +25,9 @@ public:
 
 private:
     QTemporaryDir dir_;
+    // nghttpd must be told its port.
+    ReservedPort port_;
     QProcess process_;
-    quint16 port_ = 0;
     bool running_ = false;
     QByteArray log_;
 };

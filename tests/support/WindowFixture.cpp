@@ -23,11 +23,6 @@ Tovrel::TForm1 &WindowFixture::open(Engine engine)
     return *form;
 }
 
-QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view)
-{
-    return qobject_cast<QWebEngineView *>(view->engineWidget());
-}
-
 void WindowFixture::serveUser(const QString &number, const QByteArray &xml)
 {
     server.route(QStringLiteral("/cgi-bin/cgi_rss_out?uin=") + number, xml);

@@ -23,8 +23,7 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QWebEngineView>
-#include <QtTest>
+#include <QTest>
 #include <memory>
 #include <optional>
 
@@ -54,9 +53,6 @@ public:
     // Types the number and remark and clicks 增加关注.
     void addUser(const QString &number, const QString &remark = {});
 };
-
-// The browser engine's view behind a browser view, once the engine runs.
-QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view);
 
 // Whether the test speaks Chinese: TOVREL_TEST_LANGUAGE=zh_CN makes a
 // window test install the program's and Qt's Chinese translations.

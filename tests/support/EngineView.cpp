@@ -1,0 +1,6 @@
+#include "EngineView.h"
+
+QWebEngineView *EngineViewOf(const Tovrel::BrowserView *view)
+{
+    return qobject_cast<QWebEngineView *>(view->engineWidget());
+}
