@@ -113,8 +113,8 @@ void MeasureCheck(Bench &bench)
         "finds new entries and sends one notification (the recording desktop's; the benchmark requires it,",
         "every feed fetched once, and exactly those " + std::to_string(kBefore.usersWithNews)
             + " users' lines marked).",
-        "(c): checkEveryUser() as F5 calls it, timed in the window's process until checking() is false, as seen",
-        "  by the timer's next firing (at most 10 ms late). The check fetches " + std::to_string(WatchCheck::kAtOnce)
+        "(c): checkEveryUser() as F5 calls it, timed in the window's process until the model says the check",
+        "  has ended (checkingChanged). The check fetches " + std::to_string(WatchCheck::kAtOnce)
             + " feeds at a time from a server",
         "  process on 127.0.0.1 that holds each request " + std::to_string(kDelay.count()) + " ms, so it waits "
             + std::to_string(kWaves) + " × " + std::to_string(kDelay.count()) + " ms at least.",

@@ -21,6 +21,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -255,19 +256,27 @@ private:
     }
 
     // The check runs in this event loop beside the timer, as it runs beside
-    // the user's work; its end is seen at the timer's next firing.
+    // the user's work. Its end is timed as the model tells it, not at the
+    // timer's next firing: a check of a few tens of milliseconds would
+    // otherwise be measured up to a tick long.
     QByteArray check()
     {
         const qsizetype notified = desktop_.notifications.size();
         QElapsedTimer timer;
+        double elapsed = -1;
+        const QMetaObject::Connection ended =
+            QObject::connect(&form_.model(), &ReaderModel::checkingChanged, [&](bool running) {
+                if (!running && elapsed < 0)
+                    elapsed = Milliseconds(timer);
+            });
+        const auto disconnect = qScopeGuard([&] { QObject::disconnect(ended); });
         timer.start();
         form_.model().checkEveryUser();
         if (!form_.model().checking())
             return "failed the check did not start";
         const std::optional<std::vector<double>> lateness =
             LatenessUntil([this] { return !form_.model().checking(); }, std::chrono::milliseconds(kCheckPatienceMs));
-        const double elapsed = Milliseconds(timer);
-        if (!lateness)
+        if (!lateness || elapsed < 0)
             return "failed the check did not end";
         if (!desktop_.boxes.isEmpty())
             return "failed " + desktop_.boxes.front().text.toUtf8();
