@@ -2,6 +2,7 @@
 // feed service gone, the entry shown from the store, and the marks of an
 // entry (read, unread, starred) followed at once by both windows.
 
+#include "LineMarks.h"
 #include "MenuDriver.h"
 #include "WindowFixture.h"
 #include "app/ArchiveWindow.h"
@@ -142,27 +143,6 @@ QStringList Sorted(QStringList texts)
 {
     texts.sort();
     return texts;
-}
-
-// What a screen reader says of each line beside its text.
-QStringList Descriptions(QAbstractItemView *list)
-{
-    QStringList said;
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(list);
-    for (int child = 0; accessible && child < accessible->childCount(); ++child) {
-        QAccessibleInterface *line = accessible->child(child);
-        if (line && line->role() == QAccessible::ListItem)
-            said << line->text(QAccessible::Description);
-    }
-    return said;
-}
-
-QList<bool> BoldLines(const QAbstractItemView *list)
-{
-    QList<bool> bold;
-    for (int row = 0; row < list->model()->rowCount(); ++row)
-        bold << list->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
-    return bold;
 }
 
 QString PageOf(const BrowserView *view)

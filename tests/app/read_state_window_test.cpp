@@ -3,6 +3,7 @@
 // watched user's line telling how many entries wait, and a store that cannot
 // be kept costing the marks and nothing else.
 
+#include "LineMarks.h"
 #include "MenuDriver.h"
 #include "WindowFixture.h"
 #include "app/EntryLineDelegate.h"
@@ -25,28 +26,6 @@ struct Reader : WindowFixture {
         serveUser("102", RssFeed(QStringLiteral("乙的空间"), NumberedEntries(QStringLiteral("b"), 2), 8));
     }
 };
-
-// Which lines are drawn bold.
-QList<bool> BoldLines(const ListBox *list)
-{
-    QList<bool> bold;
-    for (int row = 0; row < list->count(); ++row)
-        bold << list->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
-    return bold;
-}
-
-// What a screen reader says of each line beside its text.
-QStringList Descriptions(ListBox *list)
-{
-    QStringList said;
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(list);
-    for (int child = 0; accessible && child < accessible->childCount(); ++child) {
-        QAccessibleInterface *line = accessible->child(child);
-        if (line && line->role() == QAccessible::ListItem)
-            said << line->text(QAccessible::Description);
-    }
-    return said;
-}
 
 // The count each line draws at its right, and whether it has the dot of
 // unread entries before its text.

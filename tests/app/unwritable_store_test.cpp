@@ -8,6 +8,7 @@
 // its own, which it mounts read-only or fills. As any other user file modes
 // make the folder or the file read-only; a full disk then needs root.
 
+#include "LineMarks.h"
 #include "WindowFixture.h"
 #include "app/ArchiveWindow.h"
 #include "app/LineListView.h"
@@ -39,27 +40,6 @@ struct Reader : WindowFixture {
         serveUser("10101", RssFeed(QStringLiteral("甲的空间"), NumberedEntries(QStringLiteral("a"), 3)));
     }
 };
-
-QList<bool> BoldLines(const ListBox *list)
-{
-    QList<bool> bold;
-    for (int row = 0; row < list->count(); ++row)
-        bold << list->model()->index(row, 0).data(Qt::FontRole).value<QFont>().bold();
-    return bold;
-}
-
-// What a screen reader says of each line beside its text.
-QStringList Descriptions(ListBox *list)
-{
-    QStringList said;
-    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(list);
-    for (int child = 0; accessible && child < accessible->childCount(); ++child) {
-        QAccessibleInterface *line = accessible->child(child);
-        if (line && line->role() == QAccessible::ListItem)
-            said << line->text(QAccessible::Description);
-    }
-    return said;
-}
 
 QByteArray Name(const QString &path)
 {
