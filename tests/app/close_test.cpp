@@ -132,7 +132,15 @@ private slots:
         server_.route("/cgi-bin/cgi_rss_out?uin=999", TestServer::Reply{.silent = true});
     }
 
-    void endings_data()
+    // Offscreen and on a display of its own: two halves that may run side
+    // by side.
+    void offscreenEndings_data() { addEndings(Platform::Offscreen); }
+    void offscreenEndings() { ending(); }
+    void endingsOnADisplay_data() { addEndings(Platform::Xcb); }
+    void endingsOnADisplay() { ending(); }
+
+private:
+    static void addEndings(Platform platform)
     {
         QTest::addColumn<Platform>("platform");
         QTest::addColumn<Run>("run");
@@ -149,15 +157,16 @@ private slots:
             {Ending::Terminate, 700, true, -1},      {Ending::Terminate, 1500, true, 1000},
             {Ending::Terminate, 3000, true, -1},
         };
-        for (const Platform platform : {Platform::Offscreen, Platform::Xcb})
-            for (qsizetype at = 0; at < runs.size(); ++at)
-                QTest::addRow("%s %s at %d ms%s%s", platform == Platform::Offscreen ? "offscreen" : "xcb",
-                              runs[at].ending == Ending::CloseButton ? "close" : "SIGTERM", runs[at].atMs,
-                              runs[at].stalledUser ? ", a stalled user" : "",
-                              runs[at].openLineAtMs >= 0 ? ", its line open" : "")
-                    << platform << runs[at];
+        for (qsizetype at = 0; at < runs.size(); ++at)
+            QTest::addRow("%s %s at %d ms%s%s", platform == Platform::Offscreen ? "offscreen" : "xcb",
+                          runs[at].ending == Ending::CloseButton ? "close" : "SIGTERM", runs[at].atMs,
+                          runs[at].stalledUser ? ", a stalled user" : "",
+                          runs[at].openLineAtMs >= 0 ? ", its line open" : "")
+                << platform << runs[at];
     }
-    void endings()
+
+    // One start of the program, ended as the run says.
+    void ending()
     {
         QFETCH(Platform, platform);
         QFETCH(Run, run);
@@ -220,7 +229,6 @@ private slots:
         QCOMPARE(next.exitCode(), 0);
     }
 
-private:
     QProcessEnvironment environment(Platform platform) const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
