@@ -393,16 +393,6 @@ bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits 
     return true;
 }
 
-FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed)
-{
-    QSqlQuery select = Prepare(database, QStringLiteral("SELECT etag, last_modified FROM feeds WHERE address = ?"));
-    select.addBindValue(TextValue(feed));
-    Run(select);
-    if (!NextRow(select))
-        return {};
-    return {select.value(0).toString(), select.value(1).toString()};
-}
-
 QHash<QString, FetchValidators> ValidatorsOfFeeds(const QSqlDatabase &database)
 {
     QSqlQuery select = Run(database,

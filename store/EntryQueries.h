@@ -112,7 +112,6 @@ void SetWatchedFeeds(const QSqlDatabase &database, const QSet<QString> &watched,
 // Removes the entries, starred ones aside, of the feeds no longer watched
 // for longer than the limits keep them; whether there were such feeds.
 bool PruneUnwatched(const QSqlDatabase &database, qint64 now, const StoreLimits &limits);
-FetchValidators ValidatorsOf(const QSqlDatabase &database, const QString &feed);
 // The validators of every feed whose server sent some.
 QHash<QString, FetchValidators> ValidatorsOfFeeds(const QSqlDatabase &database);
 void SetValidators(const QSqlDatabase &database, const QString &feed, const FetchValidators &validators);

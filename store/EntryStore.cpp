@@ -327,10 +327,7 @@ QHash<QString, FetchValidators> EntryStore::fetchValidators()
 void EntryStore::setFetchValidators(const QString &feed, const FetchValidators &validators)
 {
     // Only a fetch's saving: lost to a busy store, it costs a whole fetch.
-    // Most fetches bring back what the last one did, and write nothing.
-    FetchValidators kept;
-    if (writableFor(feed) && attempt([&](const QSqlDatabase &database) { kept = ValidatorsOf(database, feed); })
-        && kept != validators)
+    if (writableFor(feed))
         attempt([&](const QSqlDatabase &database) { SetValidators(database, feed, validators); }, Access::Write);
 }
 

@@ -1,10 +1,8 @@
 #include "HostileReplies.h"
+#include "ReservedPort.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <brotli/encode.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -176,19 +174,7 @@ QByteArray EmptyMembersUnderGzips(qsizetype perPiece, qsizetype pieces, const QB
 
 QByteArray ClosedPort()
 {
-    // A socket bound and never listened on: connections to its port are
-    // refused, and no other server, of this test or of one running beside
-    // it, can take the port while the test lives.
-    static const QByteArray port = [] {
-        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (socket < 0 || ::bind(socket, reinterpret_cast<sockaddr *>(&address), length) != 0
-            || ::getsockname(socket, reinterpret_cast<sockaddr *>(&address), &length) != 0)
-            qFatal("cannot bind a socket on 127.0.0.1");
-        return QByteArray::number(ntohs(address.sin_port));
-    }();
-    return port;
+    // Held and never listened on: connections to it are refused.
+    static const ReservedPort closed;
+    return QByteArray::number(closed.number());
 }
